@@ -1,6 +1,8 @@
 // Signing in and out, and the throttle on wrong PINs.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include "accounts/session.h"
 #include "store/clock.h"
 #include "support/server.h"
@@ -13,6 +15,25 @@ using test::Client;
 using test::kTestPin;
 using test::Resp;
 using test::TestServer;
+
+// The whole seconds a 429 answer asks to wait; -1 when it is not one.
+int waitShown(const Resp& r) {
+  std::smatch m;
+  std::string e = r.error();
+  if (r.status != 429 ||
+      !std::regex_match(e, m,
+                        std::regex(R"(Too many wrong tries\. Wait (\d+) seconds and try again\.)")))
+    return -1;
+  return std::stoi(m[1]);
+}
+
+// Real seconds since `start`, rounded up: the slow password checks take real
+// time that the moved clock adds to.
+int realSecondsSince(std::chrono::steady_clock::time_point start) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                  start);
+  return static_cast<int>((ms.count() + 999) / 1000);
+}
 
 class Login : public ::testing::Test {
  protected:
@@ -105,10 +126,14 @@ TEST_F(Login, UnknownOrSwitchedOffAccountsAreNotFoundAndNeverThrottled) {
 }
 
 TEST_F(Login, SixthTryWithinAMinuteWaitsEvenWithTheRightPin) {
+  auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < 5; ++i) ASSERT_EQ(loginAs(kofi, "0000").status, 401) << i;
   Resp r = loginAs(kofi, kTestPin);
   EXPECT_EQ(r.status, 429);
-  EXPECT_EQ(r.error(), "Too many wrong tries. Wait 60 seconds and try again.");
+  // 60 seconds from the first wrong try, less the real time the tries took.
+  int shown = waitShown(r);
+  EXPECT_LE(shown, 60) << r.error();
+  EXPECT_GE(shown, 60 - realSecondsSince(start)) << r.error();
   EXPECT_TRUE(client.session.empty());
   EXPECT_EQ(audits("auth.login_failed", kofi.id), 5);  // the blocked try is not a failure
 
@@ -122,13 +147,18 @@ TEST_F(Login, SixthTryWithinAMinuteWaitsEvenWithTheRightPin) {
 }
 
 TEST_F(Login, TheWaitCountsFromTheOldestWrongTry) {
+  auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(loginAs(kofi, "0000").status, 401);
   shiftClock(30s);
   for (int i = 0; i < 4; ++i) ASSERT_EQ(loginAs(kofi, "0000").status, 401);
   shiftClock(20s);
   Resp r = client.post("/api/login", {{"username", "Kofi"}, {"password", kTestPin}});
   EXPECT_EQ(r.status, 429);
-  EXPECT_EQ(r.error(), "Too many wrong tries. Wait 10 seconds and try again.");
+  // The oldest try is 50 seconds old by the clock: 10 seconds to go, less
+  // the real time the tries took.
+  int shown = waitShown(r);
+  EXPECT_LE(shown, 10) << r.error();
+  EXPECT_GE(shown, 10 - realSecondsSince(start)) << r.error();
   shiftClock(10s);
   EXPECT_EQ(loginAs(kofi, kTestPin).status, 200);
 }
