@@ -1,10 +1,27 @@
 #include "app/routes.h"
 
+#include "till/customers.h"
+#include "till/expenses.h"
+#include "till/shifts.h"
+
 namespace zemora {
 
 std::vector<Route> apiRoutes() {
   return {
       // Each subsystem's endpoints are listed here as they arrive.
+      {"GET", "/api/shifts/current", kSignedIn, currentShift},
+      {"POST", "/api/shifts", kSignedIn, openShift},
+      {"POST", "/api/shifts/{id}/close", kSignedIn, closeShift},
+      {"GET", "/api/shifts", kAdmin, listShifts},
+      {"GET", "/api/shifts/{id}", kAdmin, getShift},
+      {"GET", "/api/expenses", kSignedIn, listExpenses},
+      {"POST", "/api/expenses", kSignedIn, createExpense},
+      {"DELETE", "/api/expenses/{id}", kAdmin, deleteExpense},
+      {"GET", "/api/customers", kSignedIn, listCustomers},
+      {"POST", "/api/customers", kSignedIn, createCustomer},
+      {"GET", "/api/customers/{id}", kSignedIn, getCustomer},
+      {"PUT", "/api/customers/{id}", kAdmin, updateCustomer},
+      {"POST", "/api/customers/{id}/payments", kSignedIn, customerPayment},
   };
 }
 
