@@ -134,3 +134,22 @@ TEST_F(Packs, PackBarcodesShareOneSpaceWithProducts) {
 
 }  // namespace
 }  // namespace zemora::test
+
+namespace zemora::test {
+namespace {
+
+// Switched-off packs are not looked at, but the database still keeps their
+// barcodes unique: the general error answers, and nothing is saved.
+TEST_F(Packs, ABarcodeHeldOnlyByASwitchedOffPackIsRefusedByTheDatabase) {
+  int64_t id = create({{"name", "Milo"}, {"packs", {pk("Box", 10, 0, "555")}}});
+  std::string path = "/api/products/" + std::to_string(id);
+  ASSERT_EQ(admin.put(path, {{"name", "Milo"}, {"packs", json::array()}}).status, 200);
+  Resp r = admin.put(path, {{"name", "Milo 2"}, {"packs", {pk("Crate", 20, 0, "555")}}});
+  EXPECT_EQ(r.status, 500);
+  EXPECT_EQ(r.error().rfind("Could not complete that: ", 0), 0u) << r.error();
+  EXPECT_EQ(product(id)["product"]["name"], "Milo");
+  EXPECT_EQ(count("SELECT count(*) FROM product_packs"), 1);
+}
+
+}  // namespace
+}  // namespace zemora::test

@@ -1,3 +1,4 @@
+#include "app/app.h"
 #include "catalogue/fixture.h"
 
 namespace zemora::test {
@@ -292,6 +293,31 @@ TEST_F(Products, DetailListsMovementsNewestFirst) {
   EXPECT_EQ(m[0]["balance_after"], 306);
   EXPECT_EQ(m[299]["balance_after"], 7);
   EXPECT_EQ(m[0]["by_name"], nullptr);
+}
+
+}  // namespace
+}  // namespace zemora::test
+
+namespace zemora::test {
+namespace {
+
+// A duplicate that only the database catches is answered by the frame's
+// mapping of UNIQUE failures.
+TEST(ProductUniqueness, TheDatabaseHasTheLastWordOnBarcodes) {
+  TestServer server({{"POST", "/api/test/dup", kAdmin, [](App& app, Request&, const User*) {
+                        withTx(*app.db, [&](Tx& tx) {
+                          for (int i = 0; i < 2; ++i)
+                            tx.insert(
+                                "INSERT INTO products(name, barcode, created_at, updated_at) "
+                                "VALUES('x', '42', '', '')");
+                        });
+                        return Reply();
+                      }}});
+  Client admin = signedIn(server, "ama", "admin");
+  Resp r = admin.post("/api/test/dup");
+  EXPECT_EQ(r.status, 409);
+  EXPECT_EQ(r.error(), "Another product already uses this barcode.");
+  EXPECT_EQ(server.db().queryInt("SELECT count(*) FROM products"), 0);
 }
 
 }  // namespace
