@@ -3,6 +3,9 @@
 #include "catalogue/categories.h"
 #include "catalogue/products.h"
 #include "catalogue/split.h"
+#include "till/customers.h"
+#include "till/expenses.h"
+#include "till/shifts.h"
 
 namespace zemora {
 
@@ -19,6 +22,19 @@ std::vector<Route> apiRoutes() {
       {"POST", "/api/categories", kAdmin, saveCategory},
       {"PUT", "/api/categories/{id}", kAdmin, saveCategory},
       {"DELETE", "/api/categories/{id}", kAdmin, deleteCategory},
+      {"GET", "/api/shifts/current", kSignedIn, currentShift},
+      {"POST", "/api/shifts", kSignedIn, openShift},
+      {"POST", "/api/shifts/{id}/close", kSignedIn, closeShift},
+      {"GET", "/api/shifts", kAdmin, listShifts},
+      {"GET", "/api/shifts/{id}", kAdmin, getShift},
+      {"GET", "/api/expenses", kSignedIn, listExpenses},
+      {"POST", "/api/expenses", kSignedIn, createExpense},
+      {"DELETE", "/api/expenses/{id}", kAdmin, deleteExpense},
+      {"GET", "/api/customers", kSignedIn, listCustomers},
+      {"POST", "/api/customers", kSignedIn, createCustomer},
+      {"GET", "/api/customers/{id}", kSignedIn, getCustomer},
+      {"PUT", "/api/customers/{id}", kAdmin, updateCustomer},
+      {"POST", "/api/customers/{id}/payments", kSignedIn, customerPayment},
   };
 }
 
