@@ -3,6 +3,9 @@
 #include "accounts/auth_api.h"
 #include "accounts/users_api.h"
 #include "store/settings_api.h"
+#include "catalogue/categories.h"
+#include "catalogue/products.h"
+#include "catalogue/split.h"
 #include "till/customers.h"
 #include "till/expenses.h"
 #include "till/shifts.h"
@@ -21,6 +24,16 @@ std::vector<Route> apiRoutes() {
       {"POST", "/api/users", kAdmin, createUser},
       {"PUT", "/api/users/{id}", kAdmin, updateUser},
       {"PUT", "/api/settings", kAdmin, saveSettings},
+      {"GET", "/api/products", kSignedIn, listProducts},
+      {"GET", "/api/products/{id}", kSignedIn, getProduct},
+      {"POST", "/api/products", kAdmin, createProduct},
+      {"PUT", "/api/products/{id}", kAdmin, updateProduct},
+      {"POST", "/api/products/{id}/price", kAdmin, changePrice},
+      {"POST", "/api/products/{id}/split", kAdmin, splitProduct},
+      {"GET", "/api/categories", kSignedIn, listCategories},
+      {"POST", "/api/categories", kAdmin, saveCategory},
+      {"PUT", "/api/categories/{id}", kAdmin, saveCategory},
+      {"DELETE", "/api/categories/{id}", kAdmin, deleteCategory},
       {"GET", "/api/shifts/current", kSignedIn, currentShift},
       {"POST", "/api/shifts", kSignedIn, openShift},
       {"POST", "/api/shifts/{id}/close", kSignedIn, closeShift},
