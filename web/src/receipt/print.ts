@@ -2,6 +2,7 @@ import { post } from '../api/client';
 import { receiptLogoData } from '../lib/logo';
 import { moneyText } from '../lib/money';
 import { sampleReceipt } from './build';
+import { printPage } from './printPage';
 import { isNarrow, paymentLines, receiptCurrency, type Receipt } from './types';
 
 type Settings = Record<string, string | undefined>;
@@ -184,77 +185,6 @@ export function daySummaryPrintPage(report: DayReport, shopName: string, cur: st
   p.push('<hr class="rule">');
   for (const s of report.shifts ?? []) p.push(row(e(s.cashier), shiftOutcome(s, m)));
   return pageShell({ title: 'Day summary', paperMm: 80, marginYmm: 3, marginXmm: 3, css, body: p.join('') });
-}
-
-const wait = (ms: number) => new Promise<void>((r) => setTimeout(r, ms));
-
-// The program's pages forbid inline style elements, and a frame written by
-// the page inherits that rule; the page's styles are therefore handed to the
-// frame as a constructed style sheet instead of a <style> element.
-function writeFrame(frame: HTMLIFrameElement, html: string): Document {
-  const parsed = new DOMParser().parseFromString(html, 'text/html');
-  const css = [...parsed.querySelectorAll('style')].map((s) => {
-    s.remove();
-    return s.textContent ?? '';
-  });
-  const doc = frame.contentDocument!;
-  doc.open();
-  doc.write(`<!doctype html>${parsed.documentElement.outerHTML}`);
-  doc.close();
-  const win = frame.contentWindow as (Window & typeof globalThis) | null;
-  if (win && 'adoptedStyleSheets' in doc) {
-    const sheet = new win.CSSStyleSheet();
-    sheet.replaceSync(css.join('\n'));
-    doc.adoptedStyleSheets = [sheet];
-  }
-  return doc;
-}
-
-// Thermal paper is a roll: the page is as long as its content.
-function fitPageLength(frame: HTMLIFrameElement, doc: Document): void {
-  const root = doc.documentElement;
-  const width = Number(root.dataset.paperWidth);
-  const [my] = (root.dataset.paperMargin ?? '0 0').split(' ').map(Number);
-  const win = frame.contentWindow as (Window & typeof globalThis) | null;
-  if (!width || !win || !('adoptedStyleSheets' in doc)) return;
-  const contentMm = (root.scrollHeight * 25.4) / 96;
-  const sheet = new win.CSSStyleSheet();
-  sheet.replaceSync(`@page{size:${width}mm ${Math.ceil(contentMm + 2 * (my || 0) + 1)}mm}`);
-  doc.adoptedStyleSheets = [...doc.adoptedStyleSheets, sheet];
-}
-
-export async function printPage(html: string): Promise<void> {
-  const frame = document.createElement('iframe');
-  frame.setAttribute('aria-hidden', 'true');
-  frame.tabIndex = -1;
-  Object.assign(frame.style, {
-    position: 'fixed',
-    right: '0',
-    bottom: '0',
-    width: '0',
-    height: '0',
-    border: '0',
-    opacity: '0',
-    pointerEvents: 'none',
-  });
-  document.body.appendChild(frame);
-  try {
-    const doc = writeFrame(frame, html);
-    // Lay the page out once so that its fonts start loading before we wait.
-    void doc.documentElement.offsetHeight;
-    await Promise.race([doc.fonts?.ready ?? Promise.resolve(), wait(1200)]);
-    await wait(50);
-    fitPageLength(frame, doc);
-    try {
-      frame.contentWindow?.focus();
-      frame.contentWindow?.print();
-    } catch {
-      // the user may cancel, or the view may refuse; the sale still counts as printed
-    }
-    await wait(1000);
-  } finally {
-    frame.remove();
-  }
 }
 
 // Prints a sale's receipt the way the shop prints: through the print dialog,

@@ -11,6 +11,9 @@ const roleWord = (u: User) => (u.role === 'admin' ? 'Admin' : 'Sales');
 export function LoginScreen({ status, onSignedIn }: { status: Status; onSignedIn: () => void }) {
   const people = status.users ?? [];
   const [chosen, setChosen] = useState<User | null>(people.length === 1 ? people[0] : null);
+  // Staff may also type their username instead of picking their name.
+  const [typing, setTyping] = useState(people.length === 0);
+  const [username, setUsername] = useState('');
   const [password, setPassword] = useState('');
   const [error, setError] = useState('');
   const [busy, run] = useBusy();
@@ -25,15 +28,16 @@ export function LoginScreen({ status, onSignedIn }: { status: Status; onSignedIn
 
   const choose = (u: User | null) => {
     setChosen(u);
+    setTyping(false);
     setPassword('');
     setError('');
   };
 
   const submit = () =>
     run(async () => {
-      if (!chosen || password === '') return;
+      if (password === '' || (!chosen && username.trim() === '')) return;
       try {
-        await post('/login', { user_id: chosen.id, password });
+        await post('/login', chosen ? { user_id: chosen.id, password } : { username, password });
         onSignedIn();
       } catch (e) {
         setError(errorMessage(e));
@@ -57,7 +61,51 @@ export function LoginScreen({ status, onSignedIn }: { status: Status; onSignedIn
       }
     >
       <div className="auth-form login">
-        {!chosen ? (
+        {typing && !chosen ? (
+          <form
+            className="login-form"
+            onSubmit={(e) => {
+              e.preventDefault();
+              void submit();
+            }}
+          >
+            {people.length > 0 && (
+              <button type="button" className="btn btn-ghost btn-sm login-back" onClick={() => choose(null)}>
+                <Icon name="back" size={16} /> Pick my name
+              </button>
+            )}
+            <h1 className="auth-title">Log in</h1>
+            <label className="field">
+              <span className="field-label">Username</span>
+              <input
+                className="input input-lg"
+                autoComplete="username"
+                autoFocus
+                value={username}
+                onChange={(e) => setUsername(e.target.value)}
+              />
+            </label>
+            <label className="field">
+              <span className="field-label">Password or PIN</span>
+              <input
+                ref={box}
+                className="input input-lg"
+                type="password"
+                autoComplete="current-password"
+                value={password}
+                onChange={(e) => setPassword(e.target.value)}
+              />
+            </label>
+            <ErrorBox error={error} />
+            <button
+              type="submit"
+              className="btn btn-primary btn-lg btn-block"
+              disabled={busy || password === '' || username.trim() === ''}
+            >
+              Log in
+            </button>
+          </form>
+        ) : !chosen ? (
           <>
             <h1 className="auth-title">Who is working?</h1>
             <div className="people">
@@ -69,6 +117,16 @@ export function LoginScreen({ status, onSignedIn }: { status: Status; onSignedIn
                 </button>
               ))}
             </div>
+            <button
+              type="button"
+              className="btn btn-ghost btn-sm login-type"
+              onClick={() => {
+                setTyping(true);
+                setError('');
+              }}
+            >
+              Type my username instead
+            </button>
           </>
         ) : (
           <form
