@@ -33,7 +33,9 @@ function pkgDir(pkg: string): string {
 
 async function toTrueType(woff2: Buffer): Promise<Uint8Array> {
   const wawoff2 = require('wawoff2') as { decompress(b: Uint8Array): Promise<Uint8Array> };
-  const ttf = await wawoff2.decompress(woff2);
+  // The answer is a view into the decoder's memory, which the next call
+  // reuses: keep a copy of our own.
+  const ttf = (await wawoff2.decompress(woff2)).slice();
   // 0x00010000 is the TrueType outline tag; anything else means a bad conversion.
   const view = new DataView(ttf.buffer, ttf.byteOffset, ttf.byteLength);
   if (ttf.byteLength < 12 || view.getUint32(0) !== 0x00010000) {
