@@ -3,6 +3,7 @@ import { errorMessage, get, RequestError, setAuthLostHandler } from '../api/clie
 import type { Me, Status } from '../session';
 import { ConfirmHost } from '../ui/ConfirmDialog';
 import { Toasts } from '../ui/Toasts';
+import { clearToasts } from '../ui/toast';
 import { AppFrame } from './AppFrame';
 import { LoginScreen } from './LoginScreen';
 import { SetupWizard } from './SetupWizard';
@@ -22,6 +23,7 @@ export function Root() {
 
   const check = useCallback(async () => {
     const ticket = ++checkSeq.current;
+    if (stateRef.current.kind === 'signedin') clearToasts();
     setState({ kind: 'checking' });
     const settle = (s: RootState) => {
       if (ticket === checkSeq.current) setState(s);

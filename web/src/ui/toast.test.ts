@@ -50,3 +50,16 @@ describe('toasts', () => {
     expect(currentToasts().at(-1)).toMatchObject({ kind: 'error', text: want });
   });
 });
+
+describe('clearToasts', () => {
+  it('removes every notice and its timer', async () => {
+    const { clearToasts } = await import('./toast');
+    toast.ok('a', { duration: 0 });
+    toast.error('b');
+    clearToasts();
+    expect(texts()).toEqual([]);
+    toast.ok('c');
+    vi.advanceTimersByTime(6500);
+    expect(texts()).toEqual([]);
+  });
+});

@@ -51,6 +51,17 @@ export function dismissToast(id: number): void {
   }
 }
 
+// Notices belong to the person who caused them: the next one to sign in
+// starts with none.
+export function clearToasts(): void {
+  for (const t of timers.values()) clearTimeout(t);
+  timers.clear();
+  if (items.length) {
+    items = [];
+    emit();
+  }
+}
+
 export function showToast(kind: ToastKind, text: string, opts: ToastOptions = {}): number {
   const id = nextId++;
   const next = [...items, { id, kind, text, action: opts.action }];
