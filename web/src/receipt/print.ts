@@ -57,8 +57,8 @@ export function receiptPrintPage(receipt: Receipt, copy: boolean, logo?: string 
     `.shop{text-align:center;font-size:${narrow ? 14 : 16}px;font-weight:800}` +
     `.rule{border:0;border-top:1px dashed #000;margin:1.2mm 0}` +
     `table{width:100%;border-collapse:collapse}th,td{padding:0;vertical-align:top;text-align:right;font-weight:inherit}` +
-    `th{font-weight:700}th:first-child,td:first-child{text-align:left;padding-right:2mm}` +
-    `.row{display:flex;justify-content:space-between;gap:2mm}.row span:last-child{text-align:right}` +
+    `th{font-weight:700}th+th,td+td{padding-left:1.5mm}th:first-child,td:first-child{text-align:left;padding-right:2mm}` +
+    `.row{display:flex;flex-wrap:wrap;justify-content:space-between;column-gap:2mm}.row span:last-child{margin-left:auto;text-align:right}` +
     `.total{font-size:${narrow ? 12.5 : 13.5}px;font-weight:800}` +
     `.words{font-size:${narrow ? 9.5 : 10.5}px}`;
 
@@ -161,7 +161,7 @@ export function daySummaryPrintPage(report: DayReport, shopName: string, cur: st
     `h1{font-size:15px;text-align:center;margin:0 0 1mm}.c{text-align:center}.b{font-weight:700}` +
     `.logo{display:block;margin:0 auto 2mm;max-width:60%;max-height:20mm;filter:grayscale(1)}` +
     `.rule{border:0;border-top:1px dashed #000;margin:1.2mm 0}` +
-    `.row{display:flex;justify-content:space-between;gap:2mm}.row span:last-child{text-align:right}`;
+    `.row{display:flex;flex-wrap:wrap;justify-content:space-between;column-gap:2mm}.row span:last-child{margin-left:auto;text-align:right}`;
   const p: string[] = [];
   if (logo) p.push(`<img class="logo" src="${e(logo)}" alt="">`);
   p.push(`<h1>${e(shopName)}<br>Day summary</h1>`);

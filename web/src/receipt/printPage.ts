@@ -4,14 +4,16 @@ const wait = (ms: number) => new Promise<void>((r) => setTimeout(r, ms));
 // the page inherits that rule; the page's styles are therefore handed to the
 // frame as a constructed style sheet instead of a <style> element.
 function writeFrame(frame: HTMLIFrameElement, html: string): Document {
-  const parsed = new DOMParser().parseFromString(html, 'text/html');
-  const css = [...parsed.querySelectorAll('style')].map((s) => {
-    s.remove();
-    return s.textContent ?? '';
+  // Taken out as text: even parsing a <style> element here counts as a
+  // blocked inline style. Page texts escape "<", so only our own tags match.
+  const css: string[] = [];
+  const rest = html.replace(/<style>([\s\S]*?)<\/style>/g, (_, text: string) => {
+    css.push(text);
+    return '';
   });
   const doc = frame.contentDocument!;
   doc.open();
-  doc.write(`<!doctype html>${parsed.documentElement.outerHTML}`);
+  doc.write(rest);
   doc.close();
   const win = frame.contentWindow as (Window & typeof globalThis) | null;
   if (win && 'adoptedStyleSheets' in doc) {
