@@ -137,7 +137,12 @@ describe('web client against the shop program', () => {
 
   it("shows the cashier's rail and keeps admin pages shut", async () => {
     await signOut();
-    await signIn(CASHIER);
+    // by typing the username, in any letter case, instead of picking the name
+    await page.getByRole('button', { name: 'Type my username instead' }).click();
+    await page.getByLabel('Username').fill(' Kofi ');
+    await page.getByLabel('Password or PIN').fill(CASHIER.pin);
+    await page.getByRole('button', { name: 'Log in' }).click();
+    await page.locator('.rail').waitFor();
     assert.deepEqual(await railLabels(), SALES_RAIL);
     await page.waitForFunction(() => location.hash === '#/sell');
     await page.evaluate(() => (location.hash = '#/reports'));
