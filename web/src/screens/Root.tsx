@@ -16,9 +16,14 @@ type RootState =
   | { kind: 'signedin'; status: Status; me: Me };
 
 export function Root() {
-  const [state, setState] = useState<RootState>({ kind: 'checking' });
+  const [state, setRootState] = useState<RootState>({ kind: 'checking' });
+  // Read by the auth-lost handler, which may run before React has drawn the
+  // last change; so it is kept here as soon as the state is set.
   const stateRef = useRef(state);
-  stateRef.current = state;
+  const setState = useCallback((s: RootState) => {
+    stateRef.current = s;
+    setRootState(s);
+  }, []);
   const checkSeq = useRef(0);
 
   const check = useCallback(async () => {
@@ -46,7 +51,7 @@ export function Root() {
       if (e instanceof RequestError && e.status === 401) settle({ kind: 'signin', status });
       else settle({ kind: 'error', message: errorMessage(e) });
     }
-  }, []);
+  }, [setState]);
 
   useEffect(() => {
     // A session that ran out on the server ends on the sign-in screen,
