@@ -14,6 +14,21 @@ const SALES_RAIL = ['Sell', 'My sales', 'Prices & stock', 'Stock count', 'Custom
 let server;
 let browser;
 let page;
+// The steps build on one another: once one fails, the rest are skipped.
+let failed = false;
+
+function step(name, fn) {
+  it(name, async (t) => {
+    if (failed) return t.skip('an earlier step failed');
+    try {
+      await fn();
+    } catch (e) {
+      failed = true;
+      await page?.screenshot({ path: shotPath(`failed-${name.replace(/\W+/g, '-')}`) }).catch(() => undefined);
+      throw e;
+    }
+  });
+}
 const problems = [];
 const requested = new Set();
 
@@ -51,6 +66,7 @@ describe('web client against the shop program', () => {
     server = await startServer();
     browser = await launchBrowser();
     page = browser.context.pages()[0] ?? (await browser.context.newPage());
+    page.setDefaultTimeout(10000);
     page.on('console', (m) => {
       if (/Content Security Policy|Refused to/i.test(m.text())) problems.push(m.text());
     });
@@ -63,7 +79,7 @@ describe('web client against the shop program', () => {
     await server?.stop();
   });
 
-  it('sets up a new shop through the wizard', async () => {
+  step('sets up a new shop through the wizard', async () => {
     const res = await page.goto(`${server.base}/`);
     assert.match(res.headers()['content-security-policy'] ?? '', /default-src 'self'/);
     await page.getByRole('heading', { name: 'Set up your shop' }).waitFor();
@@ -99,7 +115,7 @@ describe('web client against the shop program', () => {
     assert.deepEqual(status.users.map((u) => [u.full_name, u.username, u.role]), [[ADMIN.name, 'ama', 'admin']]);
   });
 
-  it('creates a cashier and signs in by picking a name', async () => {
+  step('creates a cashier and signs in by picking a name', async () => {
     if (!(await page.locator('.rail').isVisible())) {
       // one person only: preselected, no "Someone else"
       await page.getByRole('heading', { name: ADMIN.name }).waitFor();
@@ -123,7 +139,7 @@ describe('web client against the shop program', () => {
     await page.locator('.rail').waitFor();
   });
 
-  it('shows the admin rail and opens the home screen', async () => {
+  step('shows the admin rail and opens the home screen', async () => {
     assert.deepEqual(await railLabels(), ADMIN_RAIL);
     await page.waitForFunction(() => location.hash === '#/dashboard');
     await page.getByRole('heading', { name: 'Overview' }).waitFor();
@@ -135,7 +151,7 @@ describe('web client against the shop program', () => {
     await page.screenshot({ path: shotPath('frame-admin') });
   });
 
-  it("shows the cashier's rail and keeps admin pages shut", async () => {
+  step("shows the cashier's rail and keeps admin pages shut", async () => {
     await signOut();
     // by typing the username, in any letter case, instead of picking the name
     await page.getByRole('button', { name: 'Type my username instead' }).click();
@@ -153,7 +169,7 @@ describe('web client against the shop program', () => {
     await signOut();
   });
 
-  it('locks the screen after the idle time', async () => {
+  step('locks the screen after the idle time', async () => {
     await signIn(ADMIN);
     await api('PUT', '/settings', { auto_lock_minutes: '1' });
     await page.clock.install();
@@ -165,7 +181,7 @@ describe('web client against the shop program', () => {
     await page.getByText('Who is working?').waitFor();
   });
 
-  it('stays signed in while the lock is off', async () => {
+  step('stays signed in while the lock is off', async () => {
     await signIn(ADMIN);
     await api('PUT', '/settings', { auto_lock_minutes: '0' });
     await page.reload();
@@ -174,14 +190,14 @@ describe('web client against the shop program', () => {
     assert.ok(await page.locator('.rail').isVisible());
   });
 
-  it('signs out from the account menu', async () => {
+  step('signs out from the account menu', async () => {
     await signOut();
     await page.getByText('Who is working?').waitFor();
     const me = await page.request.get(`${server.base}/api/me`);
     assert.equal(me.status(), 401);
   });
 
-  it('returns to the sign-in screen when the session is lost', async () => {
+  step('returns to the sign-in screen when the session is lost', async () => {
     await signIn(ADMIN);
     await page.context().clearCookies();
     // Any call now gets 401 "auth"; the alerts poll reloads on this event.
