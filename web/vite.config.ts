@@ -22,6 +22,10 @@ function versionedAssets(): Plugin {
 
 export default defineConfig({
   plugins: [react(), atkinsonFonts(), versionedAssets()],
+  // `npm run dev` talks to a running copy of the program.
+  server: {
+    proxy: { '/api': `http://127.0.0.1:${process.env.ZEMORA_PORT ?? 47820}` },
+  },
   build: {
     outDir: 'dist',
     emptyOutDir: true,
