@@ -107,7 +107,7 @@ export function AppFrame({
       <div className="frame">
         <Rail route={route} alertsOpen={alertsOpen} setAlertsOpen={setAlertsOpen} />
         <main className="main" id="main">
-          {choice.kind !== 'home' && <ScreenView choice={choice} key={route.path} />}
+          {choice.kind !== 'home' && <ScreenView choice={choice} key={route.screen} />}
         </main>
       </div>
     </SessionContext.Provider>
