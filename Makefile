@@ -1,0 +1,73 @@
+# Zemora POS
+#   make run    install what is missing, build, and start the program
+#   make test   install what is missing, build, and run every test suite
+#   make build  only build (web client and program)
+#   make bench  build and run the benchmarks
+
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+ARGS       ?=
+JOBS       ?= $(shell nproc)
+
+NPM_CI = npm ci --no-audit --no-fund --loglevel=error
+
+.PHONY: run test build setup deps web-deps e2e-deps web program program-asan \
+        test-cpp test-asan test-web test-e2e bench clean
+
+run: setup build
+	./$(BUILD)/zemora-pos $(ARGS)
+
+test: setup build program-asan
+	$(MAKE) test-cpp test-asan test-web test-e2e
+
+build: web program
+
+setup: deps web-deps e2e-deps
+
+deps:
+	./scripts/install-deps.sh
+
+# npm ci runs again only when the lock file changed.
+web-deps: web/node_modules/.installed
+web/node_modules/.installed: web/package-lock.json
+	cd web && $(NPM_CI)
+	touch $@
+
+e2e-deps: e2e/node_modules/.installed
+e2e/node_modules/.installed: e2e/package-lock.json
+	cd e2e && $(NPM_CI)
+	touch $@
+
+web:
+	cd web && npm run build
+
+$(BUILD)/build.ninja:
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+$(ASAN_BUILD)/build.ninja:
+	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DZEMORA_SANITIZE=ON -DZEMORA_BENCH=OFF
+
+program: $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS)
+
+program-asan: $(ASAN_BUILD)/build.ninja
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+test-cpp:
+	cd $(BUILD) && ctest --output-on-failure
+
+test-asan:
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+	  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ctest --output-on-failure
+
+test-web:
+	cd web && npm test
+
+test-e2e:
+	cd e2e && ZEMORA_BIN=$(CURDIR)/$(BUILD)/zemora-pos npm test
+
+bench: setup build
+	./scripts/run-benchmarks.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) web/dist

@@ -1,0 +1,35 @@
+#include "accounts/limiter.h"
+
+#include <algorithm>
+
+namespace zemora {
+namespace {
+constexpr auto kWindow = std::chrono::seconds(60);
+constexpr size_t kLimit = 5;
+}  // namespace
+
+std::chrono::milliseconds loginLimiter::blocked(const std::string& key) {
+  std::lock_guard lock(mu);
+  auto now = clockNow();
+  auto& list = fails[key];
+  list.erase(std::remove_if(list.begin(), list.end(), [&](auto t) { return t <= now - kWindow; }),
+             list.end());
+  if (list.empty()) {
+    fails.erase(key);
+    return std::chrono::milliseconds(0);
+  }
+  if (list.size() < kLimit) return std::chrono::milliseconds(0);
+  return std::chrono::duration_cast<std::chrono::milliseconds>(list.front() + kWindow - now);
+}
+
+void loginLimiter::fail(const std::string& key) {
+  std::lock_guard lock(mu);
+  fails[key].push_back(clockNow());
+}
+
+void loginLimiter::reset(const std::string& key) {
+  std::lock_guard lock(mu);
+  fails.erase(key);
+}
+
+}  // namespace zemora

@@ -1,0 +1,69 @@
+#include "accounts/session.h"
+
+#include "store/clock.h"
+#include "util/crypto.h"
+
+namespace zemora {
+namespace {
+constexpr auto kIdleLimit = std::chrono::hours(16);
+constexpr auto kRefreshAfter = std::chrono::seconds(60);
+}  // namespace
+
+std::string tokenHash(const std::string& token) {
+  return sha256Hex(token);
+}
+
+Token newToken() {
+  std::string token = base64UrlRaw(randomBytes(32));
+  return Token{token, tokenHash(token)};
+}
+
+void createSession(querier& q, httplib::Response& res, int64_t userId) {
+  Token t = newToken();
+  std::string now = nowStr();
+  q.exec("INSERT INTO sessions(token_hash, user_id, created_at, last_seen_at) VALUES(?,?,?,?)",
+         {t.hash, userId, now, now});
+  res.set_header("Set-Cookie", std::string(kSessionCookie) + "=" + t.token +
+                                   "; Path=/; HttpOnly; SameSite=Strict");
+}
+
+std::string clearedSessionCookie() {
+  return std::string(kSessionCookie) +
+         "=; Path=/; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Max-Age=0; HttpOnly; SameSite=Strict";
+}
+
+std::optional<User> sessionUser(querier& q, const Request& req) {
+  auto token = req.cookie(kSessionCookie);
+  if (!token || token->empty()) return std::nullopt;
+  std::string hash = tokenHash(*token);
+  std::optional<User> user;
+  std::string lastSeen;
+  q.each(
+      "SELECT u.id, u.username, u.full_name, u.role, s.last_seen_at FROM sessions s "
+      "JOIN users u ON u.id = s.user_id WHERE s.token_hash = ? AND u.active = 1",
+      {hash}, [&](const Row& r) {
+        if (user) return;
+        user = User{r.integer(0), r.text(1), r.text(2), r.text(3)};
+        lastSeen = r.text(4);
+      });
+  if (!user) return std::nullopt;
+  auto seen = parseLocalTime(lastSeen);
+  auto now = clockNow();
+  // An unreadable time cannot prove the session is alive: treat it as dead.
+  if (!seen || now - *seen > kIdleLimit) {
+    try {
+      q.exec("DELETE FROM sessions WHERE token_hash = ?", {hash});
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+  }
+  if (now - *seen > kRefreshAfter) {
+    try {
+      q.exec("UPDATE sessions SET last_seen_at = ? WHERE token_hash = ?", {nowStr(), hash});
+    } catch (const std::exception&) {
+    }
+  }
+  return user;
+}
+
+}  // namespace zemora

@@ -1,0 +1,97 @@
+#include "api/helpers.h"
+
+#include <algorithm>
+
+#include "api/error.h"
+#include "store/clock.h"
+#include "util/text.h"
+
+namespace zemora {
+
+void writeJSON(httplib::Response& res, int status, const json& value) {
+  res.status = status;
+  res.set_header("Cache-Control", "no-store");
+  res.set_content(value.dump(-1, ' ', false, json::error_handler_t::replace) + "\n",
+                  "application/json; charset=utf-8");
+}
+
+json readJSON(const Request& req) {
+  try {
+    return json::parse(req.body());
+  } catch (const json::exception& e) {
+    throw apiErr(400, std::string("Invalid request: ") + e.what());
+  }
+}
+
+int64_t pathID(const Request& req, const std::string& name) {
+  auto v = parseInt64(req.param(name));
+  if (!v || *v <= 0 || req.param(name).front() == '+') throw apiErr(400, "invalid id");
+  return *v;
+}
+
+int64_t qInt(const Request& req, const std::string& name, int64_t def) {
+  auto v = parseInt64(req.query(name));
+  return v ? *v : def;
+}
+
+DateRange dateRange(const Request& req) {
+  std::string from = req.query("from");
+  if (from.empty()) from = todayStr();
+  std::string to = req.query("to");
+  if (to.empty()) to = from;
+  auto a = parseDay(from), b = parseDay(to);
+  if (!a || !b) throw apiErr(400, "Dates must look like 2026-10-17");
+  if (*b < *a) std::swap(a, b);
+  return DateRange{*a, *b, *a + " 00:00:00", nextDay(*b) + " 00:00:00"};
+}
+
+bool allowedHost(const std::string& host) {
+  std::string h = host;
+  if (!h.empty() && h.front() == '[') {
+    // "[::1]" or "[::1]:port"
+    size_t close = h.find(']');
+    if (close != std::string::npos) {
+      std::string rest = h.substr(close + 1);
+      if (rest.empty() || rest.front() == ':') h = h.substr(0, close + 1);
+    }
+  } else if (std::count(h.begin(), h.end(), ':') == 1) {
+    h = h.substr(0, h.find(':'));
+  }
+  return h == "127.0.0.1" || h == "localhost" || h == "::1" || h == "[::1]";
+}
+
+namespace {
+[[noreturn]] void badMember(const char* key, const char* want) {
+  throw apiErr(400, strf("Invalid request: \"%s\" must be %s", key, want));
+}
+}  // namespace
+
+std::string jsonStr(const json& body, const char* key) {
+  if (!body.is_object()) throw apiErr(400, "Invalid request: expected a JSON object");
+  auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return "";
+  if (!it->is_string()) badMember(key, "a text");
+  return it->get<std::string>();
+}
+
+int64_t jsonInt(const json& body, const char* key) {
+  if (!body.is_object()) throw apiErr(400, "Invalid request: expected a JSON object");
+  auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return 0;
+  if (it->is_number_integer()) return it->get<int64_t>();
+  if (it->is_number_unsigned()) {
+    if (it->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) badMember(key, "a smaller number");
+    return static_cast<int64_t>(it->get<uint64_t>());
+  }
+  badMember(key, "a whole number");
+}
+
+bool jsonBool(const json& body, const char* key) {
+  if (!body.is_object()) throw apiErr(400, "Invalid request: expected a JSON object");
+  auto it = body.find(key);
+  if (it == body.end() || it->is_null()) return false;
+  if (!it->is_boolean()) badMember(key, "true or false");
+  return it->get<bool>();
+}
+
+}  // namespace zemora

@@ -1,0 +1,55 @@
+// What a handler receives and returns.
+#pragma once
+
+#include <httplib.h>
+
+#include <functional>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "accounts/user.h"
+
+namespace zemora {
+
+using json = nlohmann::json;
+struct App;
+
+// One API request: the HTTP request, the answer being built (handlers that
+// set cookies or write files use it), and the values of the path's wildcards.
+struct Request {
+  const httplib::Request& http;
+  httplib::Response& res;
+  std::string pattern;  // the matched route, e.g. "GET /api/products/{id}"
+  std::map<std::string, std::string> params;
+
+  const std::string& method() const { return http.method; }
+  const std::string& path() const { return http.path; }
+  const std::string& body() const { return http.body; }
+  std::string param(const std::string& name) const;
+  // The first value of a query parameter; "" when missing.
+  std::string query(const std::string& name) const;
+  bool hasQuery(const std::string& name) const { return http.has_param(name.c_str()); }
+  // The first cookie of that name; nullopt when absent.
+  std::optional<std::string> cookie(const std::string& name) const;
+};
+
+// A handler's result: nothing ({"ok":true}), a value to write as JSON, or
+// `written` when the handler wrote its whole answer itself.
+struct Reply {
+  enum class Kind { Ok, Value, Written };
+  Reply() = default;
+  Reply(json v) : kind(Kind::Value), value(std::move(v)) {}
+  static Reply written() {
+    Reply r;
+    r.kind = Kind::Written;
+    return r;
+  }
+  Kind kind = Kind::Ok;
+  json value;
+};
+
+using hfunc = std::function<Reply(App&, Request&, const User*)>;
+
+}  // namespace zemora

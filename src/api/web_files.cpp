@@ -1,0 +1,80 @@
+#include "api/web_files.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "util/crypto.h"
+
+namespace zemora {
+namespace {
+
+std::string etagOf(const std::string& data) {
+  return "\"" + sha256Hex(data).substr(0, 20) + "\"";
+}
+
+class BuiltIn : public WebFiles {
+ public:
+  BuiltIn() {
+    std::time_t started = std::time(nullptr);
+    size_t n = 0;
+    const EmbeddedFile* files = embeddedWebFiles(&n);
+    for (size_t i = 0; i < n; ++i) {
+      WebFile f;
+      f.data.assign(reinterpret_cast<const char*>(files[i].data), files[i].size);
+      f.modified = started;
+      f.etag = etagOf(f.data);
+      files_.emplace(files[i].name, std::move(f));
+    }
+  }
+  std::optional<WebFile> open(const std::string& name) const override {
+    auto it = files_.find(name);
+    if (it == files_.end()) return std::nullopt;
+    return it->second;
+  }
+
+ private:
+  std::map<std::string, WebFile> files_;
+};
+
+class Folder : public WebFiles {
+ public:
+  explicit Folder(std::string root) : root_(std::move(root)) {}
+  std::optional<WebFile> open(const std::string& name) const override {
+    if (name.empty() || name.front() == '/' || name.find('\\') != std::string::npos ||
+        name.find('\0') != std::string::npos)
+      return std::nullopt;
+    // Refuse any ".." segment outright.
+    std::stringstream parts(name);
+    for (std::string seg; std::getline(parts, seg, '/');)
+      if (seg == "..") return std::nullopt;
+    std::string path = root_ + "/" + name;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    WebFile f;
+    f.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    f.modified = st.st_mtime;
+    f.etag = etagOf(f.data);
+    return f;
+  }
+
+ private:
+  std::string root_;
+};
+
+}  // namespace
+
+std::shared_ptr<const WebFiles> builtInWebFiles() {
+  static auto files = std::make_shared<const BuiltIn>();
+  return files;
+}
+
+std::shared_ptr<const WebFiles> folderWebFiles(const std::string& folder) {
+  return std::make_shared<const Folder>(folder);
+}
+
+}  // namespace zemora

@@ -1,0 +1,39 @@
+#include "app/app.h"
+
+#include <filesystem>
+
+#include "store/open.h"
+#include "store/settings.h"
+
+namespace zemora {
+
+namespace {
+// The online service's address, a constant of the build.
+const char* kOnlineBase = "https://online.zemorapos.com";
+}  // namespace
+
+std::unique_ptr<App> NewApp(const std::string& dataDir, std::shared_ptr<const WebFiles> web) {
+  std::filesystem::create_directories(dataDir);
+  auto app = std::make_unique<App>();
+  app->dataDir = dataDir;
+  app->dbPath = (std::filesystem::path(dataDir) / "zemora.db").string();
+  app->webFS = std::move(web);
+  app->db = openDB(app->dbPath);
+  ensureSettings(*app->db);
+  app->onlineBase = kOnlineBase;
+  return app;
+}
+
+void App::Close() {
+  std::unique_lock lock(mu);
+  if (!db) return;
+  try {
+    db->queryText("PRAGMA wal_checkpoint(TRUNCATE)");
+  } catch (const std::exception&) {
+    // Best effort: the WAL is replayed at the next open anyway.
+  }
+  db->close();
+  db.reset();
+}
+
+}  // namespace zemora

@@ -1,0 +1,89 @@
+#include "store/open.h"
+
+#include "store/schema.h"
+#include "util/text.h"
+
+namespace zemora {
+namespace {
+
+const char* kOnConnect =
+    "PRAGMA busy_timeout=15000; PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;";
+
+[[noreturn]] void closeAndThrow(Pool& db, const std::string& msg) {
+  db.close();
+  throw std::runtime_error(msg);
+}
+
+}  // namespace
+
+std::string sqliteURI(const std::string& path, const std::string& params) {
+  std::string out = "file:";
+  for (char c : path) {
+    switch (c) {
+      case '\\':
+        out += '/';
+        break;
+      case '%':
+        out += "%25";
+        break;
+      case ' ':
+        out += "%20";
+        break;
+      case '?':
+        out += "%3f";
+        break;
+      case '#':
+        out += "%23";
+        break;
+      default:
+        out += c;
+    }
+  }
+  if (!params.empty()) out += "?" + params;
+  return out;
+}
+
+int schemaVersion() {
+  return static_cast<int>(migrations().size());
+}
+
+std::unique_ptr<Pool> openDB(const std::string& path) {
+  auto db = std::make_unique<Pool>(sqliteURI(path, "_txlock=immediate"), kOnConnect);
+  db->setLimits(PoolLimits{6, 3, std::chrono::seconds(300)});
+  try {
+    db->queryText("PRAGMA journal_mode=WAL");
+  } catch (const std::exception& e) {
+    closeAndThrow(*db, std::string("enable WAL: ") + e.what());
+  }
+  std::optional<std::string> check;
+  try {
+    check = db->queryText("PRAGMA quick_check");
+  } catch (const std::exception& e) {
+    closeAndThrow(*db, std::string("database check failed: ") + e.what());
+  }
+  if (check.value_or("") != "ok")
+    closeAndThrow(*db, "database file is damaged (" + check.value_or("") + "); restore a backup");
+  try {
+    migrate(*db);
+  } catch (const std::exception& e) {
+    closeAndThrow(*db, e.what());
+  }
+  return db;
+}
+
+void migrate(Pool& db) {
+  int64_t have = db.queryInt("PRAGMA user_version");
+  const auto& all = migrations();
+  for (int64_t i = have + 1; i <= static_cast<int64_t>(all.size()); ++i) {
+    Tx tx(db);
+    try {
+      tx.execScript(all[i - 1]);
+    } catch (const std::exception& e) {
+      throw std::runtime_error(strf("migration %lld: %s", static_cast<long long>(i), e.what()));
+    }
+    tx.execScript(strf("PRAGMA user_version=%lld", static_cast<long long>(i)));
+    tx.commit();
+  }
+}
+
+}  // namespace zemora

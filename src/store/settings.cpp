@@ -1,0 +1,123 @@
+#include "store/settings.h"
+
+#include <algorithm>
+
+#include "util/text.h"
+
+namespace zemora {
+
+const std::vector<std::pair<std::string, std::string>>& settingDefaults() {
+  static const std::vector<std::pair<std::string, std::string>> defaults = {
+      {"setup_done", "0"},
+      {"shop_name", ""},
+      {"shop_address", ""},
+      {"shop_phone", ""},
+      {"shop_tin", ""},
+      {"currency", "GH\xC2\xA2"},
+      {"receipt_tax_note", ""},
+      {"receipt_footer", "Thank you. Please come again!"},
+      {"receipt_credit", "Software: Zemora POS"},
+      {"receipt_width", "48"},
+      {"receipt_start_no", "1"},
+      {"receipt_logo", "1"},
+      {"logo_version", ""},
+      {"online_on", "0"},
+      {"online_epoch", ""},
+      {"online_upto", "0"},
+      {"online_voids_since", ""},
+      {"online_last_sync", ""},
+      {"online_last_backup", ""},
+      {"online_backup_sha", ""},
+      {"online_backup_size", "0"},
+      {"online_phones", "0"},
+      {"online_error", ""},
+      {"online_backup_error", ""},
+      {"print_mode", "browser"},
+      {"printer_name", ""},
+      {"auto_print", "1"},
+      {"print_copies", "1"},
+      {"open_drawer", "0"},
+      {"cut_paper", "1"},
+      {"allow_negative_stock", "1"},
+      {"sales_can_discount", "0"},
+      {"sales_can_receive", "0"},
+      {"require_shift", "1"},
+      {"low_stock_alerts", "1"},
+      {"backup_dir", ""},
+      {"backup_keep", "30"},
+      {"auto_lock_minutes", "0"},
+      {"auto_update", "1"},
+      {"update_feed", ""},
+      {"update_notes_version", ""},
+      {"update_notes", ""},
+      {"app_version", ""},
+  };
+  return defaults;
+}
+
+bool isEditableSetting(const std::string& key) {
+  static const char* editable[] = {
+      "shop_name",         "shop_address",         "shop_phone",         "shop_tin",
+      "currency",          "receipt_tax_note",     "receipt_footer",     "receipt_credit",
+      "receipt_width",     "receipt_start_no",     "receipt_logo",       "print_mode",
+      "printer_name",      "auto_print",           "print_copies",       "open_drawer",
+      "cut_paper",         "allow_negative_stock", "sales_can_discount", "sales_can_receive",
+      "require_shift",     "low_stock_alerts",     "backup_dir",         "backup_keep",
+      "auto_lock_minutes", "auto_update"};
+  return std::any_of(std::begin(editable), std::end(editable),
+                     [&](const char* k) { return key == k; });
+}
+
+bool isOnlineStateKey(const std::string& key) {
+  static const char* online[] = {"online_epoch",       "online_upto",        "online_voids_since",
+                                 "online_last_sync",   "online_last_backup", "online_backup_sha",
+                                 "online_backup_size", "online_phones",      "online_error",
+                                 "online_backup_error"};
+  return std::any_of(std::begin(online), std::end(online), [&](const char* k) { return key == k; });
+}
+
+void ensureSettings(querier& q) {
+  for (const auto& [key, value] : settingDefaults())
+    q.exec("INSERT OR IGNORE INTO settings(key, value) VALUES(?, ?)", {key, value});
+}
+
+json settings(querier& q) {
+  json out = json::object();
+  for (const auto& [key, value] : settingDefaults()) out[key] = value;
+  q.each("SELECT key, value FROM settings", {}, [&](const Row& r) { out[r.text(0)] = r.text(1); });
+  return out;
+}
+
+json clientSettings(querier& q) {
+  json all = settings(q);
+  json out = json::object();
+  for (auto& [key, value] : all.items())
+    if (!isOnlineStateKey(key)) out[key] = value;
+  return out;
+}
+
+std::string setting(querier& q, const std::string& key) {
+  try {
+    if (auto v = q.queryText("SELECT value FROM settings WHERE key = ?", {key})) return *v;
+  } catch (const std::exception&) {
+    // A lost row or table reads as the default.
+  }
+  for (const auto& [k, value] : settingDefaults())
+    if (k == key) return value;
+  return "";
+}
+
+int64_t settingInt(querier& q, const std::string& key) {
+  return parseInt64(setting(q, key)).value_or(0);
+}
+
+void setSettings(querier& q, const json& pairs) {
+  for (auto& [key, value] : pairs.items()) {
+    q.exec(
+        "INSERT INTO settings(key, value) VALUES(?, ?) "
+        "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+        {key, value.is_string() ? value : json(value.dump())});
+  }
+}
+
+}  // namespace zemora

@@ -1,0 +1,41 @@
+// The shop's settings: flat text keys with text values. A key missing from
+// the table reads as its built-in default.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "store/db.h"
+
+namespace zemora {
+
+// Every key with its default, in order.
+const std::vector<std::pair<std::string, std::string>>& settingDefaults();
+
+// Keys an admin may save.
+bool isEditableSetting(const std::string& key);
+
+// Keys of the online client's own state, never shown to the client.
+bool isOnlineStateKey(const std::string& key);
+
+// Puts every default key in place, leaving existing values alone.
+void ensureSettings(querier& q);
+
+// Defaults with every stored row on top (rows win; unknown keys included).
+json settings(querier& q);
+
+// The merged settings without the online state keys.
+json clientSettings(querier& q);
+
+// The stored value, or the default ("" for an unknown key) on any failure.
+std::string setting(querier& q, const std::string& key);
+
+// `setting` as a whole number; 0 when it is not one.
+int64_t settingInt(querier& q, const std::string& key);
+
+// Writes every pair (insert or update).
+void setSettings(querier& q, const json& pairs);
+
+}  // namespace zemora

@@ -1,0 +1,73 @@
+// Request helpers: query numbers and date ranges.
+#include <gtest/gtest.h>
+
+#include "api/error.h"
+#include "api/helpers.h"
+#include "store/clock.h"
+
+namespace zemora {
+namespace {
+
+struct FakeRequest {
+  httplib::Request http;
+  httplib::Response res;
+  Request req{http, res, "GET /x", {}};
+  explicit FakeRequest(std::initializer_list<std::pair<const char*, const char*>> query) {
+    for (auto [k, v] : query) http.params.emplace(k, v);
+  }
+};
+
+TEST(DateRange, WholeDaysWithSwapAndDefaults) {
+  struct Case {
+    const char* from;
+    const char* to;
+    const char* first;
+    const char* last;
+    const char* start;
+    const char* end;
+  } cases[] = {
+      {"2026-03-10", "2026-03-01", "2026-03-01", "2026-03-10", "2026-03-01 00:00:00",
+       "2026-03-11 00:00:00"},
+      {"2026-03-10", "", "2026-03-10", "2026-03-10", "2026-03-10 00:00:00", "2026-03-11 00:00:00"},
+      {"2026-12-31", "2026-12-31", "2026-12-31", "2026-12-31", "2026-12-31 00:00:00",
+       "2027-01-01 00:00:00"},
+      {"2028-02-28", "2028-02-29", "2028-02-28", "2028-02-29", "2028-02-28 00:00:00",
+       "2028-03-01 00:00:00"},
+  };
+  for (const auto& c : cases) {
+    FakeRequest f{{"from", c.from}, {"to", c.to}};
+    DateRange r = dateRange(f.req);
+    EXPECT_EQ(r.firstDay, c.first);
+    EXPECT_EQ(r.lastDay, c.last);
+    EXPECT_EQ(r.start, c.start);
+    EXPECT_EQ(r.end, c.end);
+  }
+  FakeRequest none{};
+  EXPECT_EQ(dateRange(none.req).firstDay, todayStr());
+}
+
+TEST(DateRange, RefusesMalformedDates) {
+  for (const char* bad : {"2026-3-10", "10/03/2026", "2026-02-30", "2026-13-01", "yesterday",
+                          "2026-03-10x", " 2026-03-1"}) {
+    FakeRequest f{{"from", bad}};
+    try {
+      dateRange(f.req);
+      ADD_FAILURE() << bad;
+    } catch (const apiErr& e) {
+      EXPECT_EQ(e.status, 400);
+      EXPECT_EQ(e.msg, "Dates must look like 2026-10-17");
+    }
+  }
+}
+
+TEST(QInt, FallsBackToTheDefault) {
+  FakeRequest f{{"a", "12"}, {"b", ""}, {"c", "x1"}, {"d", "-4"}};
+  EXPECT_EQ(qInt(f.req, "a", 5), 12);
+  EXPECT_EQ(qInt(f.req, "b", 5), 5);
+  EXPECT_EQ(qInt(f.req, "c", 5), 5);
+  EXPECT_EQ(qInt(f.req, "d", 5), -4);
+  EXPECT_EQ(qInt(f.req, "missing", 5), 5);
+}
+
+}  // namespace
+}  // namespace zemora

@@ -1,0 +1,100 @@
+// Serving the web client's files.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "api/static_files.h"
+#include "api/web_files.h"
+#include "support/server.h"
+
+namespace zemora {
+namespace {
+
+using test::Client;
+using test::Resp;
+using test::TempDir;
+using test::TestServer;
+
+class StaticFiles : public ::testing::Test {
+ protected:
+  TestServer server;
+  Client client{server.port()};
+};
+
+TEST_F(StaticFiles, ClientRoutesLoadThePage) {
+  Resp index = client.get("/");
+  ASSERT_EQ(index.status, 200);
+  EXPECT_EQ(index.header("Content-Type"), "text/html; charset=utf-8");
+  EXPECT_EQ(index.header("Cache-Control"), "no-cache");
+  for (const char* path : {"/reports/today", "/till", "/no/such/file.js"}) {
+    Resp r = client.get(path);
+    EXPECT_EQ(r.status, 200) << path;
+    EXPECT_EQ(r.text, index.text) << path;
+    EXPECT_EQ(r.header("Cache-Control"), "no-cache") << path;
+  }
+}
+
+TEST_F(StaticFiles, FilesWithTheirTypes) {
+  Resp css = client.get("/styles.css");
+  EXPECT_EQ(css.status, 200);
+  EXPECT_EQ(css.header("Content-Type"), "text/css; charset=utf-8");
+  EXPECT_NE(css.text, client.get("/").text);
+  EXPECT_EQ(client.get("/app.js").header("Content-Type"), "text/javascript; charset=utf-8");
+  // Dot segments are resolved inside the web files.
+  EXPECT_EQ(client.get("/fonts/../styles.css").text, css.text);
+}
+
+TEST_F(StaticFiles, IndexHtmlRedirectsToRoot) {
+  Resp r = client.get("/index.html");
+  EXPECT_EQ(r.status, 301);
+  EXPECT_EQ(r.header("Location"), "/");
+}
+
+TEST_F(StaticFiles, ConditionalRequestsAndRanges) {
+  Resp css = client.get("/styles.css");
+  std::string etag = css.header("ETag");
+  ASSERT_FALSE(etag.empty());
+  EXPECT_EQ(client.get("/styles.css", {{"If-None-Match", etag}}).status, 304);
+  EXPECT_EQ(client.get("/styles.css", {{"If-Modified-Since", css.header("Last-Modified")}}).status,
+            304);
+  Resp part = client.get("/styles.css", {{"Range", "bytes=0-3"}});
+  EXPECT_EQ(part.status, 206);
+  EXPECT_EQ(part.text, css.text.substr(0, 4));
+  EXPECT_EQ(client.get("/styles.css", {{"Range", "bytes=999999-"}}).status, 416);
+}
+
+TEST(CleanWebPath, ResolvesDotsAndSlashes) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"/", ""},
+      {"/index.html", "index.html"},
+      {"//fonts//a.ttf", "fonts/a.ttf"},
+      {"/a/./b", "a/b"},
+      {"/a/../b", "b"},
+      {"/../../etc/passwd", "etc/passwd"},
+      {"/fonts/", "fonts"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cleanWebPath(c.in), c.out) << c.in;
+}
+
+TEST(FolderWebFiles, NeverLeavesTheFolder) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "site/fonts");
+  std::ofstream(dir / "site/index.html") << "<p>page</p>";
+  std::ofstream(dir / "site/fonts/f.ttf") << "font";
+  std::ofstream(dir / "secret.txt") << "secret";
+  std::filesystem::create_symlink(dir / "secret.txt", dir / "site/link.txt");
+  auto files = folderWebFiles(dir / "site");
+  EXPECT_EQ(files->open("index.html")->data, "<p>page</p>");
+  EXPECT_EQ(files->open("fonts/f.ttf")->data, "font");
+  for (const char* bad : {"../secret.txt", "fonts/../../secret.txt", "/etc/passwd",
+                          "fonts\\..\\..\\secret.txt", "link.txt", "fonts", ""}) {
+    EXPECT_FALSE(files->open(bad).has_value()) << bad;
+  }
+  EXPECT_FALSE(files->open(std::string("index.html\0x", 12)).has_value());
+}
+
+}  // namespace
+}  // namespace zemora
