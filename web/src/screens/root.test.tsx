@@ -1,4 +1,5 @@
 // @vitest-environment jsdom
+import { act } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { get } from '../api/client';
 import { byText, click, mount, settle, typeInto, type Mounted } from '../test/dom';
@@ -42,7 +43,7 @@ beforeEach(() => {
 afterEach(async () => {
   await m?.unmount();
   m = undefined;
-  clearToasts();
+  await act(async () => clearToasts());
   vi.unstubAllGlobals();
 });
 
@@ -127,7 +128,9 @@ describe('the root check', () => {
     expect(document.querySelector('.rail')).not.toBeNull();
     expect(window.location.hash).toBe('#/sell');
     session = false;
-    await get('/alerts').catch(() => undefined);
+    await act(async () => {
+      await get('/alerts').catch(() => undefined);
+    });
     await settle();
     expect(document.querySelector('.rail')).toBeNull();
     expect(byText('Who is working?')).toBeDefined();

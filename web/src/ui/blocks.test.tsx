@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { useState } from 'react';
+import { act, useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { byText, click, mount, mouseDown, press, settle, typeInto, type Mounted } from '../test/dom';
 import { askConfirm, ConfirmHost } from './ConfirmDialog';
@@ -13,7 +13,7 @@ let m: Mounted | undefined;
 afterEach(async () => {
   await m?.unmount();
   m = undefined;
-  clearToasts();
+  await act(async () => clearToasts());
 });
 
 describe('Modal', () => {
@@ -72,10 +72,12 @@ describe('ConfirmDialog', () => {
   it('focuses the yes button and answers no on Escape', async () => {
     m = await mount(<ConfirmHost />);
     let answer: boolean | undefined;
-    const asked = askConfirm({ title: 'Cancel this sale?', yesLabel: 'Cancel sale', noLabel: 'Keep', danger: true }).then(
-      (a) => (answer = a),
-    );
-    await settle();
+    let asked!: Promise<unknown>;
+    await act(async () => {
+      asked = askConfirm({ title: 'Cancel this sale?', yesLabel: 'Cancel sale', noLabel: 'Keep', danger: true }).then(
+        (a) => (answer = a),
+      );
+    });
     expect(document.activeElement?.textContent).toBe('Cancel sale');
     expect(document.activeElement?.className).toContain('btn-danger-solid');
     await press('Escape');
@@ -86,8 +88,10 @@ describe('ConfirmDialog', () => {
 
   it('answers yes with its button, with OK and Cancel by default', async () => {
     m = await mount(<ConfirmHost />);
-    const asked = askConfirm({ title: 'Sure?' });
-    await settle();
+    let asked!: Promise<boolean>;
+    await act(async () => {
+      asked = askConfirm({ title: 'Sure?' });
+    });
     expect(byText('Cancel')).toBeDefined();
     await click(byText('OK')!);
     expect(await asked).toBe(true);
@@ -188,9 +192,9 @@ describe('Toasts', () => {
   it('runs an action and removes its notice, and moves left while a dialog is open', async () => {
     const run = vi.fn();
     m = await mount(<Toasts />);
-    await settle();
-    await (async () => toast.warn('2 items are running low.', { action: { label: 'See them', run } }))();
-    await settle();
+    await act(async () => {
+      toast.warn('2 items are running low.', { action: { label: 'See them', run } });
+    });
     expect(byText('2 items are running low.')).toBeDefined();
     expect(document.querySelector('.toasts')!.getAttribute('aria-live')).toBe('polite');
     await click(byText('See them')!);
