@@ -1,7 +1,7 @@
 // @vitest-environment jsdom
 import { act, useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
-import { byText, click, mount, mouseDown, press, settle, typeInto, type Mounted } from '../test/dom';
+import { byText, click, mount, mouseDown, press, typeInto, type Mounted } from '../test/dom';
 import { askConfirm, ConfirmHost } from './ConfirmDialog';
 import { Modal } from './Modal';
 import { MoneyInput } from './MoneyInput';
