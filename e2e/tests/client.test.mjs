@@ -50,7 +50,7 @@ async function railLabels() {
 async function signOut() {
   await page.getByRole('button', { name: 'Account menu' }).click();
   await page.getByRole('button', { name: 'Lock screen and switch user' }).click();
-  await page.getByText('Password or PIN').or(page.getByText('Who is working?')).first().waitFor();
+  await page.locator('.login-who').or(page.getByText('Who is working?')).first().waitFor();
 }
 
 async function signIn(who) {
@@ -107,7 +107,7 @@ describe('web client against the shop program', () => {
     await page.getByLabel('Type it again').fill(ADMIN.pin);
     await page.getByRole('button', { name: 'Finish setup' }).click();
     // Setup leaves the new admin signed in or asks for the PIN, as the program decides.
-    await page.locator('.rail').or(page.getByLabel('Password or PIN')).first().waitFor();
+    await page.locator('.rail, .login-who').first().waitFor();
 
     const status = await (await page.request.get(`${server.base}/api/status`)).json();
     assert.equal(status.setup_done, true);
@@ -200,7 +200,15 @@ describe('web client against the shop program', () => {
   step('returns to the sign-in screen when the session is lost', async () => {
     await signIn(ADMIN);
     await page.context().clearCookies();
-    // Any call now gets 401 "auth"; the alerts poll reloads on this event.
+    assert.equal((await page.request.get(`${server.base}/api/me`)).status(), 401);
+    // The alerts poll reloads on this event and its call now gets 401 "auth".
+    // While the program has no alerts yet, that call is given the program's
+    // own answer to another signed-in address instead.
+    if ((await page.request.get(`${server.base}/api/alerts`)).status() === 404) {
+      await page.route('**/api/alerts', async (route) => {
+        await route.fulfill({ response: await route.fetch({ url: `${server.base}/api/me` }) });
+      });
+    }
     await page.evaluate(() => window.dispatchEvent(new Event('zemora:changed')));
     await page.getByText('Who is working?').waitFor();
   });
