@@ -21,7 +21,7 @@ function step(name, fn) {
   it(name, async (t) => {
     if (failed) return t.skip('an earlier step failed');
     try {
-      await fn();
+      await fn(t);
     } catch (e) {
       failed = true;
       await page?.screenshot({ path: shotPath(`failed-${name.replace(/\W+/g, '-')}`) }).catch(() => undefined);
@@ -79,7 +79,7 @@ describe('web client against the shop program', () => {
     await server?.stop();
   });
 
-  step('sets up a new shop through the wizard', async () => {
+  step('sets up a new shop through the wizard', async (t) => {
     const res = await page.goto(`${server.base}/`);
     assert.match(res.headers()['content-security-policy'] ?? '', /default-src 'self'/);
     await page.getByRole('heading', { name: 'Set up your shop' }).waitFor();
@@ -108,6 +108,7 @@ describe('web client against the shop program', () => {
     await page.getByRole('button', { name: 'Finish setup' }).click();
     // Setup leaves the new admin signed in or asks for the PIN, as the program decides.
     await page.locator('.rail, .login-who').first().waitFor();
+    t.diagnostic(`after setup: ${(await page.locator('.rail').isVisible()) ? 'signed in' : 'sign-in screen'}`);
 
     const status = await (await page.request.get(`${server.base}/api/status`)).json();
     assert.equal(status.setup_done, true);
