@@ -47,6 +47,10 @@ export async function startServer() {
   child.stderr.on('data', (d) => (output += d));
   let exited = null;
   child.on('exit', (code, signal) => (exited = { code, signal }));
+  // Never leave the program running behind a test run that ended early.
+  process.once('exit', () => {
+    if (!exited) child.kill('SIGKILL');
+  });
   const base = `http://127.0.0.1:${port}`;
   const deadline = Date.now() + 30000;
   for (;;) {

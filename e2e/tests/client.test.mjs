@@ -29,6 +29,7 @@ function step(name, fn) {
     }
   });
 }
+
 const problems = [];
 const requested = new Set();
 
