@@ -98,9 +98,10 @@ export function AppFrame({
   );
 
   const choice = chooseScreen(route, me.user.role, me.settings);
+  const home = choice.kind === 'home' ? choice.route : undefined;
   useEffect(() => {
-    if (choice.kind === 'home') navigate(choice.route);
-  }, [choice.kind, choice.kind === 'home' ? choice.route : '']);
+    if (home) navigate(home);
+  }, [home]);
 
   return (
     <SessionContext.Provider value={session}>
