@@ -1,0 +1,107 @@
+// Starts the real shop program and a headless Chromium for the end-to-end tests.
+import { spawn } from 'node:child_process';
+import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import net from 'node:net';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { chromium } from 'playwright-core';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+export const e2eDir = path.resolve(here, '..');
+export const artifacts = path.join(e2eDir, 'artifacts');
+
+export const serverBin = path.resolve(e2eDir, process.env.ZEMORA_BIN || '../build/zemora-pos');
+
+// The built client to serve instead of the copy inside the program; set
+// ZEMORA_WEB to an empty text to use the built-in one.
+function webDir() {
+  if (process.env.ZEMORA_WEB !== undefined) return process.env.ZEMORA_WEB ? path.resolve(e2eDir, process.env.ZEMORA_WEB) : '';
+  const dist = path.resolve(e2eDir, '../web/dist');
+  return existsSync(path.join(dist, 'index.html')) ? dist : '';
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const srv = net.createServer();
+    srv.on('error', reject);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => resolve(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+export async function startServer() {
+  if (!existsSync(serverBin)) throw new Error(`server binary not found: ${serverBin} (set ZEMORA_BIN)`);
+  const port = await freePort();
+  const data = mkdtempSync(path.join(os.tmpdir(), 'zemora-e2e-'));
+  const args = ['--no-window', '--port', String(port), '--data', data];
+  const web = webDir();
+  if (web) args.push('--web', web);
+  const child = spawn(serverBin, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  let output = '';
+  child.stdout.on('data', (d) => (output += d));
+  child.stderr.on('data', (d) => (output += d));
+  let exited = null;
+  child.on('exit', (code, signal) => (exited = { code, signal }));
+  // Never leave the program running behind a test run that ended early.
+  process.once('exit', () => {
+    if (!exited) child.kill('SIGKILL');
+  });
+  const base = `http://127.0.0.1:${port}`;
+  const deadline = Date.now() + 30000;
+  for (;;) {
+    if (exited) throw new Error(`server ended early (${JSON.stringify(exited)}):\n${output}`);
+    try {
+      const res = await fetch(`${base}/api/ping`);
+      if (res.ok) break;
+    } catch {
+      // not listening yet
+    }
+    if (Date.now() > deadline) {
+      child.kill('SIGKILL');
+      throw new Error(`server did not answer /api/ping within 30 s:\n${output}`);
+    }
+    await sleep(100);
+  }
+  const stop = async () => {
+    if (!exited) {
+      child.kill('SIGTERM');
+      for (let i = 0; i < 50 && !exited; i++) await sleep(100);
+      if (!exited) child.kill('SIGKILL');
+    }
+    rmSync(data, { recursive: true, force: true });
+  };
+  return { base, port, data, stop, output: () => output };
+}
+
+export async function launchBrowser() {
+  const profile = mkdtempSync(path.join(os.tmpdir(), 'zemora-e2e-profile-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    viewport: { width: 1366, height: 768 },
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  });
+  const close = async () => {
+    await context.close();
+    rmSync(profile, { recursive: true, force: true });
+  };
+  return { context, close };
+}
+
+export function shotPath(name) {
+  mkdirSync(artifacts, { recursive: true });
+  return path.join(artifacts, `${name}.png`);
+}

@@ -1,0 +1,62 @@
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { get } from './client';
+
+// Keeps only the answer of the newest load: each load takes a ticket, and an
+// answer is wanted only while its ticket is still the newest.
+export class LatestOnly {
+  private last = 0;
+
+  next(): number {
+    return ++this.last;
+  }
+
+  isCurrent(ticket: number): boolean {
+    return ticket === this.last;
+  }
+}
+
+export interface Resource<T> {
+  data: T | undefined;
+  error: Error | undefined;
+  loading: boolean;
+  reload: () => Promise<void>;
+}
+
+// Loads a GET answer. No path means nothing to load (screens skip admin-only
+// data this way). The previous data stays on screen while a reload runs.
+export function useResource<T>(path: string | null | undefined): Resource<T> {
+  const [data, setData] = useState<T | undefined>(undefined);
+  const [error, setError] = useState<Error | undefined>(undefined);
+  const [loading, setLoading] = useState<boolean>(!!path);
+  const seq = useRef(new LatestOnly());
+
+  const reload = useCallback(async () => {
+    const ticket = seq.current.next();
+    if (!path) {
+      setLoading(false);
+      return;
+    }
+    setLoading(true);
+    try {
+      const answer = await get<T>(path);
+      if (!seq.current.isCurrent(ticket)) return;
+      setData(answer);
+      setError(undefined);
+    } catch (e) {
+      if (!seq.current.isCurrent(ticket)) return;
+      setError(e instanceof Error ? e : new Error(String(e)));
+    } finally {
+      if (seq.current.isCurrent(ticket)) setLoading(false);
+    }
+  }, [path]);
+
+  useEffect(() => {
+    void reload();
+    return () => {
+      // An answer that lands after the screen has gone is dropped.
+      seq.current.next();
+    };
+  }, [reload]);
+
+  return { data, error, loading, reload };
+}

@@ -1,0 +1,99 @@
+import type { ReactNode } from 'react';
+import { Icon } from './icons';
+
+export function SearchBox({
+  value,
+  onChange,
+  placeholder = 'Search',
+  autoFocus,
+  className,
+  onKeyDown,
+  inputRef,
+}: {
+  value: string;
+  onChange: (text: string) => void;
+  placeholder?: string;
+  autoFocus?: boolean;
+  className?: string;
+  onKeyDown?: (e: React.KeyboardEvent<HTMLInputElement>) => void;
+  inputRef?: React.Ref<HTMLInputElement>;
+}) {
+  return (
+    <div className={`search${className ? ` ${className}` : ''}`}>
+      <Icon name="search" size={18} className="search-icon" />
+      <input
+        ref={inputRef}
+        className="input search-input"
+        type="search"
+        autoComplete="off"
+        spellCheck={false}
+        placeholder={placeholder}
+        aria-label={placeholder}
+        value={value}
+        autoFocus={autoFocus}
+        onChange={(e) => onChange(e.target.value)}
+        onKeyDown={onKeyDown}
+      />
+    </div>
+  );
+}
+
+export interface SegmentOption<T extends string> {
+  value: T;
+  label: ReactNode;
+}
+
+export function Segmented<T extends string>({
+  options,
+  value,
+  onChange,
+  label,
+  className,
+}: {
+  options: SegmentOption<T>[];
+  value: T;
+  onChange: (v: T) => void;
+  label?: string;
+  className?: string;
+}) {
+  return (
+    <div className={`segmented${className ? ` ${className}` : ''}`} role="radiogroup" aria-label={label}>
+      {options.map((o) => (
+        <button
+          key={o.value}
+          type="button"
+          role="radio"
+          aria-checked={o.value === value}
+          className={o.value === value ? 'seg seg-on' : 'seg'}
+          onClick={() => onChange(o.value)}
+        >
+          {o.label}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+export function CheckOption({
+  checked,
+  onChange,
+  title,
+  description,
+  disabled,
+}: {
+  checked: boolean;
+  onChange: (checked: boolean) => void;
+  title: ReactNode;
+  description?: ReactNode;
+  disabled?: boolean;
+}) {
+  return (
+    <label className={`check${disabled ? ' check-disabled' : ''}`}>
+      <input type="checkbox" checked={checked} disabled={disabled} onChange={(e) => onChange(e.target.checked)} />
+      <span className="check-text">
+        <span className="check-title">{title}</span>
+        {description && <span className="check-desc">{description}</span>}
+      </span>
+    </label>
+  );
+}

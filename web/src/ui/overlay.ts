@@ -1,0 +1,19 @@
+import { useEffect, useRef } from 'react';
+
+// Moves the focus into a dialog when it opens (unless something inside already
+// took it) and gives it back to where it was when the dialog closes.
+export function useFocusInto<T extends HTMLElement>() {
+  const ref = useRef<T>(null);
+  useEffect(() => {
+    const before = document.activeElement as HTMLElement | null;
+    const box = ref.current;
+    if (box && !box.contains(document.activeElement)) {
+      const auto = box.querySelector<HTMLElement>('[data-autofocus]');
+      (auto ?? box).focus({ preventScroll: true });
+    }
+    return () => {
+      if (before && document.contains(before)) before.focus({ preventScroll: true });
+    };
+  }, []);
+  return ref;
+}
