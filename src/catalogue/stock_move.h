@@ -10,7 +10,7 @@ namespace zemora {
 
 struct StockMove {
   int64_t productId = 0;
-  int64_t qty = 0;  // signed change in pieces
+  int64_t qty = 0;   // signed change in pieces
   std::string kind;  // "opening", "adjust", "sale", "void", "delivery", "count", "unit_change"
   int64_t unitCost = 0;
   std::string refType;  // "" for none

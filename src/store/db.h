@@ -35,6 +35,8 @@ class Row {
   explicit Row(sqlite3_stmt* st) : st_(st) {}
   int columns() const { return sqlite3_column_count(st_); }
   const char* name(int i) const { return sqlite3_column_name(st_, i); }
+  // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_BLOB or SQLITE_NULL.
+  int type(int i) const { return sqlite3_column_type(st_, i); }
   bool isNull(int i) const { return sqlite3_column_type(st_, i) == SQLITE_NULL; }
   int64_t integer(int i) const { return sqlite3_column_int64(st_, i); }
   double real(int i) const { return sqlite3_column_double(st_, i); }

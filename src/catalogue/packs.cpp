@@ -1,0 +1,148 @@
+#include "catalogue/packs.h"
+
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "api/error.h"
+#include "api/helpers.h"
+#include "catalogue/barcode.h"
+#include "store/audit.h"
+#include "store/clock.h"
+#include "util/quote.h"
+#include "util/text.h"
+
+namespace zemora {
+namespace {
+
+const char* kPackColumns = "id, product_id, name, qty, sell_price, barcode, active";
+
+pack readPack(const Row& r) {
+  pack p;
+  p.ID = r.integer(0);
+  p.ProductID = r.integer(1);
+  p.Name = r.text(2);
+  p.Qty = r.integer(3);
+  p.SellPrice = r.integer(4);
+  p.Barcode = r.isNull(5) ? "" : r.text(5);
+  p.Active = r.integer(6) != 0;
+  return p;
+}
+
+json barcodeOrNull(const std::string& b) {
+  return b.empty() ? json(nullptr) : json(b);
+}
+
+}  // namespace
+
+std::vector<packReq> parsePackReqs(const json& list) {
+  if (!list.is_array()) throw apiErr(400, "Invalid request: \"packs\" must be a list");
+  std::vector<packReq> out;
+  for (const json& item : list) {
+    if (!item.is_object()) throw apiErr(400, "Invalid request: every pack must be an object");
+    packReq p;
+    p.id = jsonInt(item, "id");
+    p.name = jsonStr(item, "name");
+    p.qty = jsonInt(item, "qty");
+    p.sell_price = jsonInt(item, "sell_price");
+    p.barcode = jsonStr(item, "barcode");
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+std::vector<pack> packsFor(querier& q, int64_t productId) {
+  std::vector<pack> out;
+  q.each(std::string("SELECT ") + kPackColumns +
+             " FROM product_packs WHERE product_id = ? ORDER BY qty DESC, id",
+         {productId}, [&](const Row& r) { out.push_back(readPack(r)); });
+  return out;
+}
+
+json packJSON(const pack& p) {
+  return {{"id", p.ID},
+          {"name", p.Name},
+          {"qty", p.Qty},
+          {"sell_price", p.SellPrice},
+          {"barcode", p.Barcode}};
+}
+
+void attachPacks(querier& q, json& products) {
+  std::unordered_map<int64_t, json*> byId;
+  for (json& p : products) {
+    p["packs"] = json::array();
+    byId[p.at("id").get<int64_t>()] = &p;
+  }
+  if (byId.empty()) return;
+  q.each(std::string("SELECT ") + kPackColumns +
+             " FROM product_packs WHERE active = 1 ORDER BY product_id, qty DESC, id",
+         {}, [&](const Row& r) {
+           auto it = byId.find(r.integer(1));
+           if (it != byId.end()) (*it->second)["packs"].push_back(packJSON(readPack(r)));
+         });
+}
+
+void cleanPacks(std::vector<packReq>& packs) {
+  std::set<std::string> seen;
+  for (packReq& p : packs) {
+    p.name = collapseSpaces(p.name);
+    p.barcode = trim(p.barcode);
+    if (p.name.empty()) throw apiErr(400, "Give every pack a name, for example Pack or Half pack.");
+    if (codePoints(p.name) > 40)
+      throw apiErr(400, "The pack name " + quoteText(p.name) + " is too long.");
+    if (p.qty < 2 || p.qty > 100000)
+      throw apiErr(400, p.name + ": a pack holds at least 2 pieces.");
+    if (p.sell_price < 0) throw apiErr(400, "Prices cannot be negative.");
+    if (!seen.insert(toLower(p.name)).second)
+      throw apiErr(400, "There are two packs called " + quoteText(p.name) + ".");
+  }
+}
+
+void savePacks(Tx& tx, const User* user, int64_t productId, const std::string& productName,
+               std::vector<packReq>& packs) {
+  cleanPacks(packs);
+  std::map<int64_t, pack> stored;
+  for (pack& p : packsFor(tx, productId)) stored.emplace(p.ID, p);
+  std::set<int64_t> sent;
+  std::string now = nowStr();
+  for (const packReq& p : packs) {
+    auto it = stored.end();
+    if (p.id != 0) {
+      it = stored.find(p.id);
+      if (it == stored.end())
+        throw apiErr(400, "One of the packs does not belong to this product.");
+    }
+    std::string holder = barcodeTaken(tx, p.barcode, 0, p.id);
+    if (!holder.empty())
+      throw apiErr(409, "The barcode " + p.barcode + " is already used by " + holder + ".");
+    if (it != stored.end()) {
+      const pack& old = it->second;
+      tx.exec(
+          "UPDATE product_packs SET name = ?, qty = ?, sell_price = ?, barcode = ?, active = 1, "
+          "updated_at = ? WHERE id = ?",
+          {p.name, p.qty, p.sell_price, barcodeOrNull(p.barcode), now, p.id});
+      sent.insert(p.id);
+      if (old.SellPrice != p.sell_price)
+        audit(tx, user, "product.pack_price", productId, "product",
+              {{"name", productName},
+               {"pack", p.name},
+               {"old", old.SellPrice},
+               {"new", p.sell_price}});
+    } else {
+      tx.insert(
+          "INSERT INTO product_packs(product_id, name, qty, sell_price, barcode, active, "
+          "created_at, updated_at) VALUES(?,?,?,?,?,1,?,?)",
+          {productId, p.name, p.qty, p.sell_price, barcodeOrNull(p.barcode), now, now});
+      audit(tx, user, "product.pack_add", productId, "product",
+            {{"name", productName}, {"pack", p.name}, {"qty", p.qty}, {"price", p.sell_price}});
+    }
+  }
+  for (const auto& [id, old] : stored) {
+    if (!old.Active || sent.count(id)) continue;
+    tx.exec("UPDATE product_packs SET active = 0, updated_at = ? WHERE id = ?", {now, id});
+    audit(tx, user, "product.pack_off", productId, "product",
+          {{"name", productName}, {"pack", old.Name}});
+  }
+}
+
+}  // namespace zemora
