@@ -196,7 +196,7 @@ pid_t startProgram(const TempDir& dir, const std::string& data, int port) {
   return pid;
 }
 
-TEST(Reliability, KilledMidStreamLosesNoAnsweredSale) {
+TEST(Durability, KilledMidStreamLosesNoAnsweredSale) {
   constexpr int kStreams = 2, kKillAfter = 40;
   TempDir dir;
   std::string data = dir / "data";
