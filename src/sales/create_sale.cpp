@@ -262,10 +262,10 @@ Outcome storeSale(Tx& tx, const User& user, SaleReq& r) {
     tx.insert(
         "INSERT INTO sale_items(sale_id, product_id, name, qty, unit_price, unit_cost, "
         "line_total, pack_id, pack_qty) VALUES(?,?,?,?,?,?,?,?,?)",
-        {saleId, l.productId, l.name, l.qty, l.price, l.unitCost, l.qty * l.price,
+        {saleId, l.productId, l.name, l.qty, l.price, l.unitCost, moneyMul(l.qty, l.price),
          l.packId != 0 ? json(l.packId) : json(nullptr), l.size});
-    moveStock(tx, StockMove{l.productId, -(l.qty * l.size), "sale", l.pieceCost, "sale", saleId,
-                            user.id, note});
+    moveStock(tx, StockMove{l.productId, -moneyMul(l.qty, l.size), "sale", l.pieceCost, "sale",
+                            saleId, user.id, note});
   }
   if (r.credit > 0)
     tx.exec("UPDATE customers SET balance = balance + ? WHERE id = ?", {r.credit, r.customerId});
