@@ -78,11 +78,13 @@ int64_t jsonInt(const json& body, const char* key) {
   if (!body.is_object()) throw apiErr(400, "Invalid request: expected a JSON object");
   auto it = body.find(key);
   if (it == body.end() || it->is_null()) return 0;
-  if (it->is_number_integer()) return it->get<int64_t>();
+  // is_number_integer() holds for unsigned values too: check those first, so
+  // that a number above the signed range is refused instead of wrapping.
   if (it->is_number_unsigned()) {
     if (it->get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) badMember(key, "a smaller number");
     return static_cast<int64_t>(it->get<uint64_t>());
   }
+  if (it->is_number_integer()) return it->get<int64_t>();
   badMember(key, "a whole number");
 }
 

@@ -27,7 +27,7 @@ struct Route {
   std::string path;    // "/api/products/{id}"
   int access = kPublic;
   hfunc handler;   // wrapped
-  RawHandler raw;  // or unwrapped
+  RawHandler raw = nullptr;  // or unwrapped
 };
 
 class Router {

@@ -1,17 +1,45 @@
 #include "app/routes.h"
 
+#include "accounts/auth_api.h"
+#include "accounts/users_api.h"
+#include "catalogue/categories.h"
+#include "catalogue/products.h"
+#include "catalogue/split.h"
 #include "sales/cart_events.h"
 #include "sales/create_sale.h"
 #include "sales/held.h"
 #include "sales/lookup.h"
 #include "sales/print_count.h"
 #include "sales/void_sale.h"
+#include "store/settings_api.h"
+#include "till/customers.h"
+#include "till/expenses.h"
+#include "till/shifts.h"
 
 namespace zemora {
 
 std::vector<Route> apiRoutes() {
   return {
-      // Each subsystem's endpoints are listed here as they arrive.
+      {"GET", "/api/status", kPublic, apiStatus},
+      {"POST", "/api/setup", kPublic, apiSetup},
+      {"POST", "/api/login", kPublic, apiLogin},
+      {"POST", "/api/logout", kPublic, apiLogout},
+      {"GET", "/api/me", kSignedIn, apiMe},
+      {"POST", "/api/me/password", kSignedIn, changeOwnPassword},
+      {"GET", "/api/users", kAdmin, listUsers},
+      {"POST", "/api/users", kAdmin, createUser},
+      {"PUT", "/api/users/{id}", kAdmin, updateUser},
+      {"PUT", "/api/settings", kAdmin, saveSettings},
+      {"GET", "/api/products", kSignedIn, listProducts},
+      {"GET", "/api/products/{id}", kSignedIn, getProduct},
+      {"POST", "/api/products", kAdmin, createProduct},
+      {"PUT", "/api/products/{id}", kAdmin, updateProduct},
+      {"POST", "/api/products/{id}/price", kAdmin, changePrice},
+      {"POST", "/api/products/{id}/split", kAdmin, splitProduct},
+      {"GET", "/api/categories", kSignedIn, listCategories},
+      {"POST", "/api/categories", kAdmin, saveCategory},
+      {"PUT", "/api/categories/{id}", kAdmin, saveCategory},
+      {"DELETE", "/api/categories/{id}", kAdmin, deleteCategory},
       {"POST", "/api/sales", kSignedIn, createSale},
       {"GET", "/api/sales", kSignedIn, listSales},
       {"GET", "/api/sales/{id}", kSignedIn, getSale},
@@ -21,6 +49,19 @@ std::vector<Route> apiRoutes() {
       {"POST", "/api/held", kSignedIn, holdSale},
       {"DELETE", "/api/held/{id}", kSignedIn, deleteHeld},
       {"POST", "/api/cart-events", kSignedIn, cartEvent},
+      {"GET", "/api/shifts/current", kSignedIn, currentShift},
+      {"POST", "/api/shifts", kSignedIn, openShift},
+      {"POST", "/api/shifts/{id}/close", kSignedIn, closeShift},
+      {"GET", "/api/shifts", kAdmin, listShifts},
+      {"GET", "/api/shifts/{id}", kAdmin, getShift},
+      {"GET", "/api/expenses", kSignedIn, listExpenses},
+      {"POST", "/api/expenses", kSignedIn, createExpense},
+      {"DELETE", "/api/expenses/{id}", kAdmin, deleteExpense},
+      {"GET", "/api/customers", kSignedIn, listCustomers},
+      {"POST", "/api/customers", kSignedIn, createCustomer},
+      {"GET", "/api/customers/{id}", kSignedIn, getCustomer},
+      {"PUT", "/api/customers/{id}", kAdmin, updateCustomer},
+      {"POST", "/api/customers/{id}/payments", kSignedIn, customerPayment},
   };
 }
 

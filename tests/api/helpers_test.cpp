@@ -69,5 +69,17 @@ TEST(QInt, FallsBackToTheDefault) {
   EXPECT_EQ(qInt(f.req, "missing", 5), 5);
 }
 
+TEST(JsonInt, RefusesNumbersBeyondTheSignedRange) {
+  json body = json::parse(
+      R"({"max": 9223372036854775807, "min": -9223372036854775808, "over": 9223372036854775808,
+          "huge": 18446744073709551615, "text": "5", "real": 1.5})");
+  EXPECT_EQ(jsonInt(body, "max"), INT64_MAX);
+  EXPECT_EQ(jsonInt(body, "min"), INT64_MIN);
+  EXPECT_EQ(jsonInt(body, "missing"), 0);
+  for (const char* key : {"over", "huge", "text", "real"}) {
+    EXPECT_THROW(jsonInt(body, key), apiErr) << key;
+  }
+}
+
 }  // namespace
 }  // namespace zemora

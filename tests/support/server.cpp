@@ -1,5 +1,6 @@
 #include "support/server.h"
 
+#include "accounts/password.h"
 #include "accounts/session.h"
 #include "api/web_files.h"
 #include "app/routes.h"
@@ -103,16 +104,19 @@ Resp Client::raw(const std::string& method, const std::string& path, const std::
   return finish(cli_->send(req));
 }
 
+const std::string& testPinHash() {
+  // Hashing is slow on purpose: once per process is enough.
+  static const std::string hash = hashPassword(kTestPin);
+  return hash;
+}
+
 User addUser(Pool& db, const std::string& username, const std::string& role,
              const std::string& fullName) {
   std::string name = fullName.empty() ? username : fullName;
-  // A stored password that matches nothing: tests of signing in by
-  // password set their own.
-  const char* noPassword = "pbkdf2-sha256$1000$AAAAAAAAAAAAAAAAAAAAAA$none";
   int64_t id = db.insert(
       "INSERT INTO users(username, full_name, role, pass_hash, active, created_at) "
       "VALUES(?,?,?,?,1,?)",
-      {username, name, role, noPassword, nowStr()});
+      {username, name, role, testPinHash(), nowStr()});
   return User{id, username, name, role};
 }
 

@@ -71,7 +71,12 @@ class Client {
   std::unique_ptr<httplib::Client> cli_;
 };
 
-// Puts a user straight into the database and returns it.
+// The PIN of every user that addUser makes.
+inline constexpr const char* kTestPin = "1234";
+// The stored hash of kTestPin, made once per process.
+const std::string& testPinHash();
+
+// Puts a user straight into the database (PIN kTestPin) and returns it.
 User addUser(Pool& db, const std::string& username, const std::string& role,
              const std::string& fullName = "");
 

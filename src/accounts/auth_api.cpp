@@ -1,0 +1,179 @@
+#include "accounts/auth_api.h"
+
+#include <optional>
+
+#include "accounts/password.h"
+#include "accounts/session.h"
+#include "api/error.h"
+#include "api/helpers.h"
+#include "app/app.h"
+#include "app/version.h"
+#include "store/audit.h"
+#include "store/clock.h"
+#include "store/settings.h"
+#include "till/open_shift.h"
+#include "util/log.h"
+#include "util/text.h"
+
+namespace zemora {
+namespace {
+
+// The shop keys that setup may write.
+const char* const kSetupShopKeys[] = {"shop_name",       "shop_address",     "shop_phone",
+                                      "shop_tin",        "receipt_tax_note", "receipt_footer",
+                                      "receipt_start_no"};
+
+struct Account {
+  User user;
+  std::string passHash;
+};
+
+std::optional<Account> findActiveAccount(querier& q, int64_t userId, const std::string& typed) {
+  std::optional<Account> found;
+  auto take = [&](const Row& r) {
+    if (!found) found = Account{User{r.integer(0), r.text(1), r.text(2), r.text(3)}, r.text(4)};
+  };
+  if (userId > 0) {
+    q.each("SELECT id, username, full_name, role, pass_hash FROM users WHERE id = ? AND active = 1",
+           {userId}, take);
+  } else {
+    q.each(
+        "SELECT id, username, full_name, role, pass_hash FROM users "
+        "WHERE username = ? AND active = 1",
+        {cleanUsername(typed)}, take);
+  }
+  return found;
+}
+
+}  // namespace
+
+Reply apiStatus(App& app, Request& req, const User* user) {
+  Pool& db = *app.db;
+  json out = {
+      {"app", kDisplayName},
+      {"version", kVersion},
+      {"tagline", kTagline},
+      {"setup_done", setting(db, "setup_done") == "1"},
+      {"shop_name", setting(db, "shop_name")},
+      {"logo_version", setting(db, "logo_version")},
+      {"developer", kDeveloper},
+      {"developer_phone", kDeveloperPhone},
+  };
+  if (out["setup_done"].get<bool>()) {
+    out["users"] = db.queryMaps(
+        "SELECT id, username, full_name, role FROM users WHERE active = 1 "
+        "ORDER BY role, full_name COLLATE NOCASE");
+  }
+  if (user) out["user"] = *user;
+  return out;
+}
+
+Reply apiSetup(App& app, Request& req, const User*) {
+  json body = readJSON(req);
+  std::string fullName = collapseSpaces(jsonStr(body, "full_name"));
+  std::string username = cleanUsername(jsonStr(body, "username"));
+  std::string password = jsonStr(body, "password");
+  json shop = body.contains("shop") && !body["shop"].is_null() ? body["shop"] : json::object();
+  if (!shop.is_object()) throw apiErr(400, "Invalid request: \"shop\" must be an object");
+  json shopValues = json::object();
+  for (const char* key : kSetupShopKeys)
+    if (shop.contains(key)) shopValues[key] = trim(jsonStr(shop, key));
+  std::string shopNameSent = jsonStr(shop, "shop_name");
+
+  if (trim(shopNameSent).empty()) throw apiErr(400, "Enter the shop name.");
+  if (fullName.empty() || username.empty())
+    throw apiErr(400, "Enter the admin's name and username.");
+  validPassword(password);
+  std::string hash = hashPassword(password);
+
+  User admin{0, username, fullName, "admin"};
+  withTx(*app.db, [&](Tx& tx) {
+    if (setting(tx, "setup_done") == "1") throw apiErr(409, "This shop is already set up.");
+    setSettings(tx, shopValues);
+    admin.id = tx.insert(
+        "INSERT INTO users(username, full_name, role, pass_hash, created_at) VALUES(?,?,?,?,?)",
+        {username, fullName, "admin", hash, nowStr()});
+    tx.exec("UPDATE settings SET value = '1' WHERE key = 'setup_done'");
+    audit(tx, &admin, "setup.complete", 0, "", json{{"shop", shopNameSent}});
+  });
+  createSession(*app.db, req.res, admin.id);
+  return json{{"user", admin}};
+}
+
+Reply apiLogin(App& app, Request& req, const User*) {
+  json body = readJSON(req);
+  int64_t userId = jsonInt(body, "user_id");
+  std::string typed = jsonStr(body, "username");
+  std::string password = jsonStr(body, "password");
+  Pool& db = *app.db;
+
+  auto account = findActiveAccount(db, userId, typed);
+  if (!account) throw apiErr(401, "That user was not found.");
+  const User& user = account->user;
+  std::string key = std::to_string(user.id);
+  auto wait = app.limiter.blocked(key);
+  if (wait.count() > 0) {
+    long long seconds = wait.count() / 1000 + 1;
+    throw apiErr(429, strf("Too many wrong tries. Wait %lld seconds and try again.", seconds));
+  }
+  if (!checkPassword(account->passHash, password)) {
+    app.limiter.fail(key);
+    audit(db, &user, "auth.login_failed", user.id, "user");
+    throw apiErr(401, "Wrong password or PIN.");
+  }
+  app.limiter.reset(key);
+  createSession(db, req.res, user.id);
+  try {
+    db.exec("UPDATE users SET last_login_at = ? WHERE id = ?", {nowStr(), user.id});
+  } catch (const std::exception& e) {
+    logLine(std::string("last login time: ") + e.what());
+  }
+  audit(db, &user, "auth.login", user.id, "user");
+  return json{{"user", user}};
+}
+
+Reply apiLogout(App& app, Request& req, const User* user) {
+  if (auto token = req.cookie(kSessionCookie); token && !token->empty()) {
+    try {
+      app.db->exec("DELETE FROM sessions WHERE token_hash = ?", {tokenHash(*token)});
+    } catch (const std::exception& e) {
+      logLine(std::string("sign-out: ") + e.what());
+    }
+  }
+  req.res.set_header("Set-Cookie", clearedSessionCookie());
+  if (user) audit(*app.db, user, "auth.logout", user->id, "user");
+  return {};
+}
+
+Reply apiMe(App& app, Request& req, const User* user) {
+  Pool& db = *app.db;
+  json view = clientSettings(db);
+  if (!user->IsAdmin()) view.erase("backup_dir");
+  return json{
+      {"user", *user},
+      {"settings", view},
+      {"open_shift_id", openShiftID(db, user->id).value_or(0)},
+      {"app", kDisplayName},
+      {"version", kVersion},
+  };
+}
+
+Reply changeOwnPassword(App& app, Request& req, const User* user) {
+  json body = readJSON(req);
+  std::string current = jsonStr(body, "current");
+  std::string next = jsonStr(body, "new");
+  Pool& db = *app.db;
+  std::string stored =
+      db.queryMap("SELECT pass_hash FROM users WHERE id = ?", {user->id})["pass_hash"]
+          .get<std::string>();
+  if (!checkPassword(stored, current)) throw apiErr(400, "Your current password is wrong.");
+  validPassword(next);
+  std::string hash = hashPassword(next);
+  withTx(db, [&](Tx& tx) {
+    tx.exec("UPDATE users SET pass_hash = ? WHERE id = ?", {hash, user->id});
+    audit(tx, user, "user.password_changed", user->id, "user");
+  });
+  return {};
+}
+
+}  // namespace zemora

@@ -1,0 +1,13 @@
+// The staff list: admins add, edit, switch off and reset accounts. The shop
+// always keeps at least one active admin.
+#pragma once
+
+#include "api/request.h"
+
+namespace zemora {
+
+Reply listUsers(App& app, Request& req, const User* user);
+Reply createUser(App& app, Request& req, const User* user);
+Reply updateUser(App& app, Request& req, const User* user);
+
+}  // namespace zemora

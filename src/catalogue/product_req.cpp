@@ -1,0 +1,39 @@
+#include "catalogue/product_req.h"
+
+#include "api/error.h"
+#include "api/helpers.h"
+#include "util/text.h"
+
+namespace zemora {
+
+void productReq::clean() {
+  name = collapseSpaces(name);
+  barcode = trim(barcode);
+  unit = trim(unit);
+  if (unit.empty()) unit = "pc";
+  if (name.size() < 2) throw apiErr(400, "Give the product a name.");
+  if (name.size() > 120) throw apiErr(400, "The product name is too long.");
+  if (sell_price < 0 || cost_price < 0) throw apiErr(400, "Prices cannot be negative.");
+  if (reorder_level < 0) throw apiErr(400, "The low-stock level cannot be negative.");
+}
+
+productReq parseProductReq(const json& body) {
+  productReq r;
+  r.name = jsonStr(body, "name");
+  r.barcode = jsonStr(body, "barcode");
+  r.category_id = jsonInt(body, "category_id");
+  r.category_name = jsonStr(body, "category_name");
+  r.unit = jsonStr(body, "unit");
+  r.cost_price = jsonInt(body, "cost_price");
+  r.sell_price = jsonInt(body, "sell_price");
+  r.stock = jsonInt(body, "stock");
+  r.reorder_level = jsonInt(body, "reorder_level");
+  auto active = body.find("active");
+  if (active != body.end() && !active->is_null()) r.active = jsonBool(body, "active");
+  r.reason = jsonStr(body, "reason");
+  auto packs = body.find("packs");
+  if (packs != body.end() && !packs->is_null()) r.packs = parsePackReqs(*packs);
+  return r;
+}
+
+}  // namespace zemora

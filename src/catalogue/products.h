@@ -1,0 +1,21 @@
+// The product endpoints.
+#pragma once
+
+#include <cstdint>
+
+#include "api/request.h"
+#include "store/db.h"
+
+namespace zemora {
+
+Reply listProducts(App& app, Request& req, const User* user);
+Reply getProduct(App& app, Request& req, const User* user);
+Reply createProduct(App& app, Request& req, const User* user);
+Reply updateProduct(App& app, Request& req, const User* user);
+Reply changePrice(App& app, Request& req, const User* user);
+
+// What GET /api/products/{id} answers: {"product"} for staff, and for an
+// admin also "movements", "prices" and "stats". 404 "Product not found".
+json productDetail(querier& q, int64_t id, const User* user);
+
+}  // namespace zemora

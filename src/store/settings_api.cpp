@@ -1,0 +1,35 @@
+#include "store/settings_api.h"
+
+#include "api/error.h"
+#include "api/helpers.h"
+#include "app/app.h"
+#include "store/audit.h"
+#include "store/settings.h"
+#include "util/text.h"
+
+namespace zemora {
+
+Reply saveSettings(App& app, Request& req, const User* user) {
+  json body = readJSON(req);
+  if (!body.is_object()) throw apiErr(400, "Invalid request: expected a JSON object");
+  for (auto& [key, value] : body.items())
+    if (!value.is_string())
+      throw apiErr(400, strf("Invalid request: \"%s\" must be a text", key.c_str()));
+
+  withTx(*app.db, [&](Tx& tx) {
+    json changed = json::object();
+    for (auto& [key, value] : body.items()) {
+      if (!isEditableSetting(key)) continue;
+      std::string v = trim(value.get<std::string>());
+      if (key == "shop_name" && v.empty()) throw apiErr(400, "The shop name cannot be empty.");
+      if (setting(tx, key) == v) continue;
+      changed[key] = v;
+    }
+    if (changed.empty()) return;
+    setSettings(tx, changed);
+    audit(tx, user, "settings.update", 0, "", changed);
+  });
+  return clientSettings(*app.db);
+}
+
+}  // namespace zemora

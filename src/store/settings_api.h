@@ -1,0 +1,10 @@
+// The admin's save of the editable settings.
+#pragma once
+
+#include "api/request.h"
+
+namespace zemora {
+
+Reply saveSettings(App& app, Request& req, const User* user);
+
+}  // namespace zemora

@@ -1,0 +1,114 @@
+// Stored passwords, the rules for new ones, and typed usernames.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include "accounts/password.h"
+#include "api/error.h"
+#include "util/crypto.h"
+#include "util/text.h"
+
+namespace zemora {
+namespace {
+
+// A stored text made by hand, to test texts hashPassword would never make.
+std::string storedWith(const std::string& password, int iterations, size_t keyLen = 32) {
+  std::string salt = "0123456789abcdef";
+  std::string key(keyLen, '\0');
+  PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
+                    reinterpret_cast<const unsigned char*>(salt.data()),
+                    static_cast<int>(salt.size()), iterations, EVP_sha256(),
+                    static_cast<int>(keyLen), reinterpret_cast<unsigned char*>(key.data()));
+  return strf("pbkdf2-sha256$%d$%s$%s", iterations, base64Raw(salt).c_str(),
+              base64Raw(key).c_str());
+}
+
+TEST(HashPassword, MakesTheStoredFormAndMatchesOnlyItsPassword) {
+  std::string stored = hashPassword("4821");
+  ASSERT_EQ(stored.rfind("pbkdf2-sha256$120000$", 0), 0u) << stored;
+  std::string rest = stored.substr(std::string("pbkdf2-sha256$120000$").size());
+  size_t dollar = rest.find('$');
+  ASSERT_NE(dollar, std::string::npos);
+  EXPECT_EQ(dollar, 22u);                    // 16-byte salt
+  EXPECT_EQ(rest.size() - dollar - 1, 43u);  // 32-byte key
+  EXPECT_EQ(rest.find('='), std::string::npos);
+
+  EXPECT_TRUE(checkPassword(stored, "4821"));
+  for (const char* other : {"", "482", "48210", "4822", " 4821"})
+    EXPECT_FALSE(checkPassword(stored, other)) << other;
+  EXPECT_NE(hashPassword("4821"), stored);  // a new salt each time
+}
+
+TEST(CheckPassword, OtherIterationCountsFromOneThousandAreAccepted) {
+  EXPECT_TRUE(checkPassword(storedWith("pass", 1000), "pass"));
+  EXPECT_TRUE(checkPassword(storedWith("pass", 4096, 20), "pass"));  // key length as stored
+  EXPECT_FALSE(checkPassword(storedWith("pass", 999), "pass"));
+}
+
+TEST(CheckPassword, MalformedOrForeignTextsNeverMatch) {
+  std::string good = storedWith("pass", 1000);
+  std::string salt = good.substr(good.find("$", 14) + 1, 22);
+  std::string key = good.substr(good.rfind('$') + 1);
+  struct Case {
+    const char* name;
+    std::string stored;
+  } cases[] = {
+      {"three parts", "pbkdf2-sha256$1000$" + salt},
+      {"five parts", good + "$extra"},
+      {"other scheme", "pbkdf2-sha1$1000$" + salt + "$" + key},
+      {"iterations not a number", "pbkdf2-sha256$many$" + salt + "$" + key},
+      {"iterations too many to derive", "pbkdf2-sha256$99999999999$" + salt + "$" + key},
+      {"salt not base64", "pbkdf2-sha256$1000$***$" + key},
+      {"key padded", "pbkdf2-sha256$1000$" + salt + "$" + key + "="},
+      {"empty key", "pbkdf2-sha256$1000$" + salt + "$"},
+      {"empty", ""},
+      {"plain text", "pass"},
+  };
+  for (const auto& c : cases) EXPECT_FALSE(checkPassword(c.stored, "pass")) << c.name;
+}
+
+TEST(ValidPassword, CountsBytesOfUtf8) {
+  struct Case {
+    std::string password;
+    const char* error;  // nullptr: accepted
+  } cases[] = {
+      {"123", "The password or PIN must be at least 4 characters."},
+      {"", "The password or PIN must be at least 4 characters."},
+      {"a\xC3\xA9", "The password or PIN must be at least 4 characters."},  // 2 letters, 3 bytes
+      {"1234", nullptr},
+      {"\xC3\xA9\xC3\xA9", nullptr},  // 2 letters, 4 bytes
+      {std::string(128, 'x'), nullptr},
+      {std::string(129, 'x'), "The password is too long."},
+  };
+  for (const auto& c : cases) {
+    if (!c.error) {
+      EXPECT_NO_THROW(validPassword(c.password)) << c.password.size();
+      continue;
+    }
+    try {
+      validPassword(c.password);
+      ADD_FAILURE() << "accepted " << c.password.size() << " bytes";
+    } catch (const apiErr& e) {
+      EXPECT_EQ(e.status, 400);
+      EXPECT_EQ(e.msg, c.error);
+    }
+  }
+}
+
+TEST(CleanUsername, RemovesEveryBlankAndLowersTheCase) {
+  struct Case {
+    const char* typed;
+    const char* want;
+  } cases[] = {
+      {"Ama Mensah", "amamensah"},
+      {"  AMA\tMENSAH \n", "amamensah"},
+      {"kofi", "kofi"},
+      {"ko fi_2", "kofi_2"},
+      {"Ama\xC2\xA0Mensah", "amamensah"},  // no-break space
+      {"   ", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cleanUsername(c.typed), c.want) << c.typed;
+}
+
+}  // namespace
+}  // namespace zemora

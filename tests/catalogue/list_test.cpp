@@ -1,0 +1,127 @@
+#include "catalogue/fixture.h"
+
+namespace zemora::test {
+namespace {
+
+using ProductList = CatalogueTest;
+
+std::vector<std::string> names(const json& list) {
+  std::vector<std::string> out;
+  for (const json& p : list) out.push_back(p["name"]);
+  return out;
+}
+
+TEST_F(ProductList, FiltersJoinWithAnd) {
+  int64_t drinks = admin.post("/api/categories", {{"name", "Drinks"}}).body["id"];
+  create({{"name", "milo tin"}, {"category_id", drinks}, {"stock", 5}, {"reorder_level", 5}});
+  create({{"name", "Malta"},
+          {"category_id", drinks},
+          {"stock", 6},
+          {"reorder_level", 5},
+          {"barcode", "600"}});
+  create({{"name", "Bread"},
+          {"stock", 1},
+          {"reorder_level", 2},
+          {"packs", {{{"name", "Loaf pack"}, {"qty", 4}, {"barcode", "900"}}}}});
+  int64_t old = create({{"name", "Ale 50%_off"}});
+  admin.put("/api/products/" + std::to_string(old), {{"name", "Ale 50%_off"}, {"active", false}});
+  std::string cat = std::to_string(drinks);
+
+  struct Case {
+    std::string query;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"", {"Bread", "Malta", "milo tin"}},
+      {"?status=all", {"Ale 50%_off", "Bread", "Malta", "milo tin"}},
+      {"?status=inactive", {"Ale 50%_off"}},
+      {"?status=bogus", {"Bread", "Malta", "milo tin"}},
+      {"?category_id=" + cat, {"Malta", "milo tin"}},
+      {"?category_id=abc", {"Bread", "Malta", "milo tin"}},
+      {"?low=1", {"Bread", "milo tin"}},
+      {"?low=true", {"Bread", "Malta", "milo tin"}},
+      {"?low=1&category_id=" + cat, {"milo tin"}},
+      {"?q=MIL", {"milo tin"}},
+      {"?q=%20%20al%20", {"Malta"}},
+      {"?q=600", {"Malta"}},
+      {"?q=60", {}},
+      {"?q=900", {"Bread"}},
+      {"?q=M_l", {"Malta", "milo tin"}},
+      // "%" and "_" in the text act as wildcards.
+      {"?q=%25&status=all", {"Ale 50%_off", "Bread", "Malta", "milo tin"}},
+      {"?q=a&status=all&low=1", {"Ale 50%_off", "Bread"}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(names(staff.get("/api/products" + c.query).body), c.want) << c.query;
+}
+
+TEST_F(ProductList, ASwitchedOffPackBarcodeFindsNothing) {
+  int64_t id =
+      create({{"name", "Bread"}, {"packs", {{{"name", "Pack"}, {"qty", 4}, {"barcode", "900"}}}}});
+  admin.put("/api/products/" + std::to_string(id), {{"name", "Bread"}, {"packs", json::array()}});
+  EXPECT_EQ(staff.get("/api/products?q=900").body, json::array());
+}
+
+TEST_F(ProductList, EveryProductCarriesItsActivePacksLargestFirst) {
+  int64_t a = create({{"name", "Biscuit"},
+                      {"packs",
+                       {{{"name", "Half"}, {"qty", 6}, {"sell_price", 300}},
+                        {{"name", "Carton"}, {"qty", 24}, {"sell_price", 1100}, {"barcode", "5"}},
+                        {{"name", "Dozen"}, {"qty", 12}, {"sell_price", 580}}}}});
+  create({{"name", "Candle"}});
+  json list = admin.get("/api/products").body;
+  ASSERT_EQ(list.size(), 2u);
+  json packs = list[0]["packs"];
+  ASSERT_EQ(packs.size(), 3u);
+  EXPECT_EQ(packs[0], json({{"id", packs[0]["id"]},
+                            {"name", "Carton"},
+                            {"qty", 24},
+                            {"sell_price", 1100},
+                            {"barcode", "5"}}));
+  EXPECT_EQ(packs[1]["name"], "Dozen");
+  EXPECT_EQ(packs[2]["name"], "Half");
+  EXPECT_EQ(packs[2]["barcode"], "");
+  EXPECT_EQ(list[1]["packs"], json::array());
+  EXPECT_EQ(list[0]["id"], a);
+
+  std::vector<std::string> keys;
+  for (auto& [k, v] : list[0].items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"active", "barcode", "category", "category_id",
+                                            "cost_price", "id", "name", "packs", "reorder_level",
+                                            "sell_price", "stock", "unit", "updated_at"}));
+}
+
+// The list is written by hand; it must read exactly as writeJSON would write
+// the same values, awkward texts included.
+TEST_F(ProductList, TheTextIsWhatTheJsonWriterWouldWrite) {
+  int64_t id = create({{"name", "Quote \" and \\ slash"},
+                       {"unit", "sachet"},
+                       {"category_name", "Caf\xC3\xA9"},
+                       {"packs",
+                        {{{"name",
+                           "P\xE2\x82\xAC"
+                           "ck"},
+                          {"qty", 3}}}}});
+  create({{"name", "Plain"}});
+  // Texts that cannot arrive through the API but may be in an old file.
+  server.db().exec("UPDATE products SET barcode = ? WHERE id = ?",
+                   {std::string("a\x01\tb\x7f\xff\xC3"), id});
+  server.db().exec("UPDATE products SET unit = 2.5 WHERE name = 'Plain'");
+  for (Client* c : {&admin, &staff}) {
+    Resp r = c->get("/api/products");
+    ASSERT_EQ(r.status, 200);
+    ASSERT_TRUE(r.body.is_array()) << r.text;
+    EXPECT_EQ(r.text, r.body.dump() + "\n");
+    EXPECT_EQ(r.header("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(r.header("Cache-Control"), "no-store");
+  }
+  EXPECT_EQ(admin.get("/api/products?q=nothing").text, "[]\n");
+}
+
+TEST_F(ProductList, OrderIsByNameWithoutRegardToCase) {
+  for (const char* n : {"banana", "Apple", "cherry", "Banana split"}) create({{"name", n}});
+  EXPECT_EQ(names(staff.get("/api/products").body),
+            (std::vector<std::string>{"Apple", "banana", "Banana split", "cherry"}));
+}
+
+}  // namespace
+}  // namespace zemora::test
