@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "support/ports.h"
 #include "support/temp_dir.h"
 
 extern char** environ;
@@ -27,19 +28,6 @@ using namespace std::chrono_literals;
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A port nobody listens on right now.
-int freePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
 }
 
 // A listening socket that never answers, standing for another program.
@@ -123,7 +111,7 @@ TEST(Process, ExitCodes) {
 
 TEST(Process, ServesThenShutsDownOnInterrupt) {
   TempDir dir;
-  int port = freePort();
+  int port = test::freePort();
   std::string data = dir / "shop data";
   Proc p = start(dir, "main", {"--no-window", "--port", std::to_string(port), "--data", data});
   std::string log = data + "/logs/zemora.log";
@@ -141,7 +129,7 @@ TEST(Process, ServesThenShutsDownOnInterrupt) {
 
 TEST(Process, SecondCopyFindsTheFirstAndLeavesTheDatabaseAlone) {
   TempDir dir;
-  int port = freePort();
+  int port = test::freePort();
   std::string data = dir / "data";
   Proc first = start(dir, "first", {"--no-window", "--port", std::to_string(port), "--data", data});
   ASSERT_TRUE(waitForLog(data + "/logs/zemora.log", "listening on"));
@@ -186,7 +174,7 @@ TEST(Process, FatalErrorsExitWithOne) {
   std::ofstream(dir / "broken/zemora.db") << std::string(8192, 'n');
   Proc broken =
       start(dir, "broken",
-            {"--no-window", "--port", std::to_string(freePort()), "--data", dir / "broken"});
+            {"--no-window", "--port", std::to_string(test::freePort()), "--data", dir / "broken"});
   EXPECT_EQ(broken.wait(), 1);
   std::string log = readFile(dir / "broken/logs/zemora.log");
   EXPECT_NE(log.find("The shop database could not be opened.\n\nenable WAL: "), std::string::npos)

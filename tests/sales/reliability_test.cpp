@@ -19,6 +19,7 @@
 
 #include "sales_fixture.h"
 #include "store/open.h"
+#include "support/ports.h"
 #include "support/temp_dir.h"
 
 namespace zemora::test {
@@ -162,18 +163,6 @@ TEST_F(Reliability, TheSameBillFromSeveralThreadsIsStoredOnce) {
 
 // --- the program as a process, killed while selling ---------------------
 
-int freePort() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
-  close(s);
-  return ntohs(a.sin_port);
-}
-
 pid_t startProgram(const TempDir& dir, const std::string& data, int port) {
   posix_spawn_file_actions_t fa;
   posix_spawn_file_actions_init(&fa);
@@ -213,7 +202,7 @@ TEST(Durability, KilledMidStreamLosesNoAnsweredSale) {
     bread = addProduct(*db, "Bread", 1000, 700, 1000000);
     db->close();
   }
-  int port = freePort();
+  int port = test::freePort();
   pid_t pid = startProgram(dir, data, port);
   ASSERT_GT(pid, 0);
   bool up = false;
