@@ -2,10 +2,16 @@
 
 #include "accounts/auth_api.h"
 #include "accounts/users_api.h"
-#include "store/settings_api.h"
 #include "catalogue/categories.h"
 #include "catalogue/products.h"
 #include "catalogue/split.h"
+#include "sales/cart_events.h"
+#include "sales/create_sale.h"
+#include "sales/held.h"
+#include "sales/lookup.h"
+#include "sales/print_count.h"
+#include "sales/void_sale.h"
+#include "store/settings_api.h"
 #include "till/customers.h"
 #include "till/expenses.h"
 #include "till/shifts.h"
@@ -34,6 +40,15 @@ std::vector<Route> apiRoutes() {
       {"POST", "/api/categories", kAdmin, saveCategory},
       {"PUT", "/api/categories/{id}", kAdmin, saveCategory},
       {"DELETE", "/api/categories/{id}", kAdmin, deleteCategory},
+      {"POST", "/api/sales", kSignedIn, createSale},
+      {"GET", "/api/sales", kSignedIn, listSales},
+      {"GET", "/api/sales/{id}", kSignedIn, getSale},
+      {"POST", "/api/sales/{id}/void", kAdmin, voidSale},
+      {"POST", "/api/sales/{id}/printed", kSignedIn, markPrinted},
+      {"GET", "/api/held", kSignedIn, listHeld},
+      {"POST", "/api/held", kSignedIn, holdSale},
+      {"DELETE", "/api/held/{id}", kSignedIn, deleteHeld},
+      {"POST", "/api/cart-events", kSignedIn, cartEvent},
       {"GET", "/api/shifts/current", kSignedIn, currentShift},
       {"POST", "/api/shifts", kSignedIn, openShift},
       {"POST", "/api/shifts/{id}/close", kSignedIn, closeShift},

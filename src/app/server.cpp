@@ -20,6 +20,9 @@ HttpServer::HttpServer() {
   svr_.set_read_timeout(std::chrono::seconds(10));
   svr_.set_payload_max_length(kBodyLimit);
   svr_.set_default_headers(commonHeaders());
+  // Answers go out as headers then body; without this, Nagle's algorithm
+  // holds the body back until the client's delayed ACK (tens of ms).
+  svr_.set_tcp_nodelay(true);
   // Only SO_REUSEADDR: a second process must not be able to share the port,
   // or it would never find the copy that already serves it.
   svr_.set_socket_options([](int sock) {

@@ -41,6 +41,8 @@ TestServer::~TestServer() {
 Client::Client(int port) : port_(port), cli_(std::make_unique<httplib::Client>("127.0.0.1", port)) {
   cli_->set_read_timeout(std::chrono::seconds(60));
   cli_->set_keep_alive(true);
+  // Like a browser: a request's body is not held back behind its headers.
+  cli_->set_tcp_nodelay(true);
 }
 
 httplib::Headers Client::withDefaults(const httplib::Headers& extra, bool write) {

@@ -1,0 +1,35 @@
+#include "sales/cart_events.h"
+
+#include "api/error.h"
+#include "api/helpers.h"
+#include "app/app.h"
+#include "store/audit.h"
+
+namespace zemora {
+namespace {
+
+// The audit log never shrinks, so one event may not bloat it.
+constexpr size_t kMaxDetails = 64 * 1024;
+
+}  // namespace
+
+Reply cartEvent(App& app, Request& req, const User* user) {
+  json body = readJSON(req);
+  std::string action = jsonStr(body, "action");
+  if (action != "clear_cart" && action != "reduce_qty" && action != "remove_item")
+    throw apiErr(400, "unknown cart action");
+  auto it = body.find("details");
+  if (it == body.end() || !it->is_object())
+    throw apiErr(400, "Invalid request: \"details\" must be an object");
+  std::string details;
+  try {
+    details = it->dump();
+  } catch (const json::exception&) {
+    throw apiErr(400, "Invalid request: \"details\" is not valid text");
+  }
+  if (details.size() > kMaxDetails) throw apiErr(400, "The cart event details are too large.");
+  audit(*app.db, user, "cart." + action, 0, "", *it);
+  return {};
+}
+
+}  // namespace zemora
