@@ -30,10 +30,13 @@ export interface Hit {
 export const MAX_SUGGESTIONS = 12;
 const MAX_MATCHES = 8;
 
+// Accents are dropped after the decomposition, so that "cafes" finds "Cafés"
+// and a mark never splits a word in two.
 export function normaliseName(text: string): string {
   return text
     .toLowerCase()
     .normalize('NFKD')
+    .replace(/\p{M}+/gu, '')
     .replace(/[^\p{L}\p{N}]+/gu, ' ')
     .trim();
 }
