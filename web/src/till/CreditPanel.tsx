@@ -32,6 +32,7 @@ export function CreditPanel({
   payNow,
   onPayNow,
   onEnter,
+  takeFocus = true,
 }: {
   total: number;
   customer: CreditCustomer | null;
@@ -39,6 +40,8 @@ export function CreditPanel({
   payNow: number | undefined;
   onPayNow: (v: number | undefined) => void;
   onEnter: () => void;
+  // False when the cashier is still moving through the methods with the arrows.
+  takeFocus?: boolean;
 }) {
   const { cur } = useSession();
   const [list, setList] = useState<CreditCustomer[]>([]);
@@ -56,9 +59,14 @@ export function CreditPanel({
       .catch(() => setList([]));
   }, []);
 
+  const first = useRef(true);
   useEffect(() => {
+    const skip = first.current && !takeFocus;
+    first.current = false;
+    if (skip) return;
     const t = setTimeout(() => (customer ? payBox : searchBox).current?.focus(), 30);
     return () => clearTimeout(t);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [customer]);
 
   useEffect(() => {

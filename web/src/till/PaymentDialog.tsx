@@ -78,6 +78,7 @@ export function PaymentDialog({
   const [saved, setSaved] = useState<Saved | null>(null);
   const [print, setPrint] = useState<PrintState>({ kind: 'idle' });
   const printedOnce = useRef(false);
+  const methodByKey = useRef(false);
 
   const cashBox = useRef<HTMLInputElement>(null);
   const momoBox = useRef<HTMLInputElement>(null);
@@ -90,9 +91,12 @@ export function PaymentDialog({
   const ready = !saved && canComplete(input, f);
   const autoPrint = settings.auto_print === '1';
 
-  const chooseMethod = (m: PayMethod) => {
+  const chooseMethod = (m: PayMethod, byKey?: boolean) => {
     setMethod(m);
     setError(null);
+    methodByKey.current = !!byKey;
+    // Arrowing through the methods keeps the focus on them; Tab goes on to the boxes.
+    if (byKey) return;
     const target = m === 'cash' ? cashBox : m === 'mixed' ? momoBox : m === 'momo' ? momoRefBox : null;
     if (target) setTimeout(() => target.current?.focus(), 30);
   };
@@ -108,6 +112,8 @@ export function PaymentDialog({
         setPrint({ kind: 'failed', error: e });
         toast.error(e);
       }
+      // The print dialog's frame takes the focus; Enter means "Next customer" again.
+      nextBtn.current?.focus();
     },
     [settings],
   );
@@ -349,6 +355,7 @@ export function PaymentDialog({
                 payNow={payNowTyped}
                 onPayNow={setPayNowTyped}
                 onEnter={enterCompletes}
+                takeFocus={!methodByKey.current}
               />
             )}
             {method !== 'credit' &&

@@ -52,7 +52,8 @@ export function Segmented<T extends string>({
 }: {
   options: SegmentOption<T>[];
   value: T;
-  onChange: (v: T) => void;
+  // byKey: the arrow keys moved the choice (the focus stays in the group).
+  onChange: (v: T, byKey?: boolean) => void;
   label?: string;
   className?: string;
 }) {
@@ -72,10 +73,9 @@ export function Segmented<T extends string>({
             const step = e.key === 'ArrowRight' || e.key === 'ArrowDown' ? 1 : e.key === 'ArrowLeft' || e.key === 'ArrowUp' ? -1 : 0;
             if (!step) return;
             e.preventDefault();
-            const next = options[(i + step + options.length) % options.length];
-            onChange(next.value);
-            const box = e.currentTarget.parentElement;
-            requestAnimationFrame(() => (box?.children[(i + step + options.length) % options.length] as HTMLElement)?.focus());
+            const at = (i + step + options.length) % options.length;
+            onChange(options[at].value, true);
+            (e.currentTarget.parentElement?.children[at] as HTMLElement | undefined)?.focus();
           }}
         >
           {o.label}
