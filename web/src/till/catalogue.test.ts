@@ -100,6 +100,13 @@ describe('searchProducts', () => {
     expect(searchProducts(makeCatalogue(withCode), '333').map(hitName)).toEqual(['Milo 3 in 1 strip', 'Code 333 labels']);
   });
 
+  it('orders equal scores alphabetically whatever the list order', () => {
+    const shuffled = ['tea b', 'Tea a', 'green tea', 'tea c', 'ice-tea'].map((name, i) => product({ id: i + 1, name }));
+    const got = searchProducts(makeCatalogue(shuffled), 'tea').map(hitName);
+    expect(got).toEqual(['Tea a', 'tea b', 'tea c', 'green tea', 'ice-tea']);
+    expect(searchProducts(makeCatalogue([...shuffled].reverse()), 'tea').map(hitName)).toEqual(got);
+  });
+
   it('stops at eight products and twelve suggestions', () => {
     const many = Array.from({ length: 30 }, (_, i) =>
       product({ id: 100 + i, name: `Rice ${String(i).padStart(2, '0')}`, packs: [{ id: 500 + i, name: 'Bag', qty: 5, sell_price: 1, barcode: '' }] }),

@@ -64,18 +64,35 @@ export function hitBarcode(hit: Hit): string {
   return (hit.pack ? hit.pack.barcode : hit.product.barcode) ?? '';
 }
 
-// The list made ready for searching: names normalised once, and every
-// barcode looked up by a map that keeps the first holder in list order (a
-// product's own code before its packs').
+// The list made ready for searching: names normalised once, an alphabetical
+// order worked out once, and every barcode looked up by a map that keeps the
+// first holder in list order (a product's own code before its packs').
 export interface Catalogue {
   products: TillProduct[];
   names: string[];
+  order: number[];
   byCode: Map<string, Hit>;
   byId: Map<number, TillProduct>;
 }
 
+const collator = new Intl.Collator(undefined, { sensitivity: 'base' });
+
+// Normalised names of the last list: a reload every two minutes mostly
+// brings back the same names.
+let nameCache = new Map<string, string>();
+
 export function makeCatalogue(products: TillProduct[]): Catalogue {
-  const names = products.map((p) => normaliseName(p.name));
+  const cache = new Map<string, string>();
+  const names = products.map((p) => {
+    let n = cache.get(p.name) ?? nameCache.get(p.name);
+    if (n === undefined) n = normaliseName(p.name);
+    cache.set(p.name, n);
+    return n;
+  });
+  nameCache = cache;
+  // The program sends the list ordered by name already, so this sort has
+  // little to do.
+  const order = products.map((_, i) => i).sort((a, b) => collator.compare(products[a].name, products[b].name));
   const byCode = new Map<string, Hit>();
   const byId = new Map<number, TillProduct>();
   for (const product of products) {
@@ -85,7 +102,7 @@ export function makeCatalogue(products: TillProduct[]): Catalogue {
       if (pack.barcode && !byCode.has(pack.barcode)) byCode.set(pack.barcode, { product, pack });
     }
   }
-  return { products, names, byCode, byId };
+  return { products, names, order, byCode, byId };
 }
 
 export function findByBarcode(cat: Catalogue, code: string): Hit | null {
@@ -100,8 +117,6 @@ function wordScore(name: string, word: string): number {
   return name[at - 1] === ' ' ? 1 : 3;
 }
 
-const collator = new Intl.Collator(undefined, { sensitivity: 'base' });
-
 interface Match {
   index: number;
   score: number;
@@ -112,13 +127,12 @@ export function searchProducts(cat: Catalogue, query: string): Hit[] {
   if (q === '') return [];
   const barcodeHit = findByBarcode(cat, query.trim());
   const words = q.split(' ');
-  const before = (a: Match, b: Match) =>
-    a.score !== b.score ? a.score < b.score : collator.compare(cat.products[a.index].name, cat.products[b.index].name) < 0;
 
-  // Only the best few are wanted: keep them sorted as they are found.
+  // Only the best few are wanted: keep them sorted as they are found. The
+  // products are walked in alphabetical order, so equal scores stay in it.
   const best: Match[] = [];
   const skip = barcodeHit?.product.id;
-  for (let i = 0; i < cat.names.length; i++) {
+  for (const i of cat.order) {
     const name = cat.names[i];
     let score = 0;
     for (const w of words) {
@@ -130,11 +144,10 @@ export function searchProducts(cat: Catalogue, query: string): Hit[] {
       score += s;
     }
     if (score < 0 || cat.products[i].id === skip) continue;
-    const m = { index: i, score };
-    if (best.length === MAX_MATCHES && !before(m, best[MAX_MATCHES - 1])) continue;
+    if (best.length === MAX_MATCHES && score >= best[MAX_MATCHES - 1].score) continue;
     let at = best.length;
-    while (at > 0 && before(m, best[at - 1])) at--;
-    best.splice(at, 0, m);
+    while (at > 0 && score < best[at - 1].score) at--;
+    best.splice(at, 0, { index: i, score });
     if (best.length > MAX_MATCHES) best.pop();
   }
 
