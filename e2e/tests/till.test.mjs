@@ -93,6 +93,8 @@ async function finishSale() {
 }
 
 async function nextCustomer() {
+  // "auto_print" is on: the receipt goes through the print dialog first.
+  await dialog().getByText('Receipt printed.').waitFor();
   await expectFocus(page.getByRole('button', { name: /Next customer/ }));
   await page.keyboard.press('Enter');
   await dialog().waitFor({ state: 'detached' });
@@ -264,6 +266,7 @@ describe('the till against the shop program', () => {
     await openPayment();
     await keys('Shift+Tab', 'ArrowLeft', 'Tab');
     await page.keyboard.type('yaw');
+    await dialog().getByRole('button', { name: /Yaw Boateng.*owes GH¢ 35\.00/ }).waitFor();
     await keys('Tab', 'Enter');
     await dialog().getByText('Owes GH¢ 35.00 now, limit GH¢ 50.00').waitFor();
     await expectFocus(page.getByLabel('Paying now in cash (GH¢)'));
@@ -345,6 +348,7 @@ describe('the till against the shop program', () => {
     await keys('-'); // Malta 1 -> removed
     assert.deepEqual(await billNames(), ['Milo 3 in 1 strip']);
     await keys('ArrowUp', '+', '+', '-');
+    await page.getByText('1 line, 3 items').waitFor();
     assert.equal(await page.getByLabel('Quantity').inputValue(), '3');
     await keys('Delete');
     await page.getByText('Start a new bill').waitFor();

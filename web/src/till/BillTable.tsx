@@ -15,37 +15,35 @@ function LineQty({
   onQty: (n: number) => void;
   onDone: () => void;
 }) {
-  const [text, setText] = useState(String(line.qty));
-  const skipBlur = useRef(false);
-  useEffect(() => setText(String(line.qty)), [line.qty]);
+  // Text of its own only while it is being edited; otherwise the line's number.
+  const [text, setText] = useState<string | null>(null);
   const commit = () => {
+    if (text === null) return;
+    setText(null);
     const n = text === '' ? NaN : Number(text);
-    if (!Number.isFinite(n)) setText(String(line.qty));
-    else if (n !== line.qty) onQty(n);
+    if (Number.isFinite(n) && n !== line.qty) onQty(n);
   };
   return (
     <input
       className="input bill-qty"
       inputMode="numeric"
       aria-label="Quantity"
-      value={text}
+      value={text ?? String(line.qty)}
       onClick={(e) => e.stopPropagation()}
-      onFocus={(e) => e.target.select()}
-      onChange={(e) => setText(e.target.value.replace(/\D/g, '').slice(0, 5))}
-      onBlur={() => {
-        if (skipBlur.current) skipBlur.current = false;
-        else commit();
+      onFocus={(e) => {
+        setText(String(line.qty));
+        e.target.select();
       }}
+      onChange={(e) => setText(e.target.value.replace(/\D/g, '').slice(0, 5))}
+      onBlur={commit}
       onKeyDown={(e) => {
         if (e.key === 'Enter') {
           e.preventDefault();
           commit();
-          skipBlur.current = true;
           onDone();
         } else if (e.key === 'Escape') {
           e.preventDefault();
-          setText(String(line.qty));
-          skipBlur.current = true;
+          setText(null);
           onDone();
         }
       }}

@@ -56,9 +56,11 @@ export function PaymentDialog({
   onClose,
   onSaved,
   onPricesChanged,
+  onFocusBack,
 }: {
   bill: Bill;
   onClose: () => void;
+  onFocusBack: () => void;
   onSaved: (answer: SaleAnswer) => Promise<void>;
   onPricesChanged: () => Promise<void>;
 }) {
@@ -112,10 +114,13 @@ export function PaymentDialog({
         setPrint({ kind: 'failed', error: e });
         toast.error(e);
       }
-      // The print dialog's frame takes the focus; Enter means "Next customer" again.
-      nextBtn.current?.focus();
+      // The print dialog's frame took the focus: give it back, to "Next
+      // customer" while this dialog is open, else to the search box.
+      const lost = !document.activeElement || document.activeElement === document.body;
+      if (nextBtn.current) nextBtn.current.focus();
+      else if (lost) onFocusBack();
     },
-    [settings],
+    [settings, onFocusBack],
   );
 
   const complete = async () => {

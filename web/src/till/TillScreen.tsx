@@ -601,6 +601,7 @@ export function TillScreen() {
           onClose={closeDialog}
           onSaved={afterSale}
           onPricesChanged={updatePrices}
+          onFocusBack={focusSearch}
         />
       )}
       {dialog === 'discount' && (
