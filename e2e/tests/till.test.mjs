@@ -362,4 +362,29 @@ describe('the till against the shop program', () => {
   step('shift strip counts the sales', async () => {
     await page.getByText(/Shift since .*: 7 sales, GH¢ 249\.50/).waitFor();
   });
+
+  step('asks the program to print when the shop prints on a receipt printer', async () => {
+    await admin.put('/settings', { print_mode: 'escpos' });
+    await page.reload();
+    await search().waitFor();
+    const printCalls = [];
+    page.on('request', (r) => {
+      if (/\/api\/print\/sale\/\d+$/.test(r.url())) printCalls.push(r.method());
+    });
+    await typeAndEnter('6001');
+    await page.keyboard.press('Enter');
+    await dialog().getByText('Take payment').first().waitFor();
+    await page.keyboard.press('Enter');
+    const sale = await finishSale();
+    // Whatever the program answers, a failed print is shown and the sale stays saved.
+    const box = dialog().getByRole('alert');
+    await box.waitFor();
+    const message = await box.innerText();
+    await page.locator('.toast-error', { hasText: message }).waitFor();
+    assert.deepEqual(printCalls, ['POST']);
+    assert.equal((await saleOf(sale.id)).sale.status, 'completed');
+    await expectFocus(page.getByRole('button', { name: /Next customer/ }));
+    await page.keyboard.press('Enter');
+    await expectFocus(search());
+  });
 });
