@@ -3,6 +3,7 @@
 #include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
+#include "printing/money_text.h"
 #include "store/audit.h"
 #include "store/clock.h"
 #include "till/open_shift.h"
@@ -30,18 +31,6 @@ customerReq readCustomer(const Request& req) {
   c.active = c.hasActive ? jsonBool(body, "active") : true;
   if (c.name.size() < 2) throw apiErr(400, "Enter the customer's name.");
   return c;
-}
-
-// Amount as figures with thousands groups, e.g. 1,234.56.
-std::string moneyFigures(int64_t amount) {
-  uint64_t mag = amount < 0 ? 0 - static_cast<uint64_t>(amount) : static_cast<uint64_t>(amount);
-  std::string whole = std::to_string(mag / 100);
-  std::string grouped;
-  for (size_t i = 0; i < whole.size(); i++) {
-    if (i > 0 && (whole.size() - i) % 3 == 0) grouped += ',';
-    grouped += whole[i];
-  }
-  return (amount < 0 ? "-" : "") + grouped + strf(".%02d", static_cast<int>(mag % 100));
 }
 
 }  // namespace
@@ -134,7 +123,7 @@ Reply customerPayment(App& app, Request& req, const User* user) {
     std::string name = cust["name"].get<std::string>();
     int64_t owed = cust["balance"].get<int64_t>();
     if (amount > owed) {
-      throw apiErr(400, strf("%s only owes %s.", name.c_str(), moneyFigures(owed).c_str()));
+      throw apiErr(400, strf("%s only owes %s.", name.c_str(), formatMoney(owed).c_str()));
     }
     // Cash goes into the receiver's drawer when a shift is open; none is needed.
     json shift = nullptr;
