@@ -12,3 +12,10 @@ for b in "$BUILD"/bench/bench_*; do
   "$b"
 done
 [ "$found" = 1 ] || echo "no benchmarks built"
+# The till in a browser, when the client, the e2e packages and Chromium are there.
+if command -v node >/dev/null && [ -d e2e/node_modules/playwright-core ] && [ -f web/dist/index.html ]; then
+  echo "== till-search"
+  ZEMORA_BIN="$PWD/$BUILD/zemora-pos" node bench/till-search.mjs
+else
+  echo "till-search skipped (needs node, web/dist and npm ci in e2e)"
+fi

@@ -1,4 +1,5 @@
 import { useSession } from '../session';
+import { TillScreen } from '../till/TillScreen';
 import { PageHead } from '../ui/bits';
 import { navigate, screenTitle, type ScreenChoice } from './routes';
 
@@ -33,5 +34,6 @@ export function ScreenView({ choice }: { choice: Exclude<ScreenChoice, { kind: '
   if (choice.kind === 'missing') {
     return <Notice title="This page does not exist" text="Use the menu on the left." />;
   }
+  if (choice.screen === 'sell') return <TillScreen />;
   return <Placeholder screen={choice.screen} />;
 }

@@ -1,4 +1,4 @@
-import { useEffect, useState, type InputHTMLAttributes } from 'react';
+import { useEffect, useState, type InputHTMLAttributes, type Ref } from 'react';
 import { moneyInputText, parseMoneyText } from '../lib/money';
 
 type Base = Omit<InputHTMLAttributes<HTMLInputElement>, 'value' | 'onChange' | 'type'>;
@@ -7,6 +7,7 @@ export interface MoneyInputProps extends Base {
   value: number | undefined;
   onChange: (amount: number | undefined) => void;
   onEnter?: () => void;
+  ref?: Ref<HTMLInputElement>;
 }
 
 export function MoneyInput({ value, onChange, onEnter, placeholder = '0.00', className, ...rest }: MoneyInputProps) {

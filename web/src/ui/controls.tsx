@@ -52,20 +52,31 @@ export function Segmented<T extends string>({
 }: {
   options: SegmentOption<T>[];
   value: T;
-  onChange: (v: T) => void;
+  // byKey: the arrow keys moved the choice (the focus stays in the group).
+  onChange: (v: T, byKey?: boolean) => void;
   label?: string;
   className?: string;
 }) {
   return (
     <div className={`segmented${className ? ` ${className}` : ''}`} role="radiogroup" aria-label={label}>
-      {options.map((o) => (
+      {options.map((o, i) => (
         <button
           key={o.value}
           type="button"
           role="radio"
           aria-checked={o.value === value}
+          // One stop for Tab; the arrow keys move the choice, as in any radio group.
+          tabIndex={o.value === value ? 0 : -1}
           className={o.value === value ? 'seg seg-on' : 'seg'}
           onClick={() => onChange(o.value)}
+          onKeyDown={(e) => {
+            const step = e.key === 'ArrowRight' || e.key === 'ArrowDown' ? 1 : e.key === 'ArrowLeft' || e.key === 'ArrowUp' ? -1 : 0;
+            if (!step) return;
+            e.preventDefault();
+            const at = (i + step + options.length) % options.length;
+            onChange(options[at].value, true);
+            (e.currentTarget.parentElement?.children[at] as HTMLElement | undefined)?.focus();
+          }}
         >
           {o.label}
         </button>

@@ -1,0 +1,177 @@
+// Browser benchmark of the till with a big catalogue: seeds 20,000 products
+// through the API, opens the till in Chromium and measures, inside the page,
+// keystroke -> suggestions updated and scanned code + Enter -> line on the
+// bill. Prints the medians (goal: under 16 ms each).
+//
+//   node bench/till-search.mjs            (needs build/zemora-pos, web/dist and e2e's npm ci)
+//
+// ZEMORA_BIN, ZEMORA_WEB and CHROMIUM work as for the e2e tests; PRODUCTS
+// changes the catalogue size.
+import { launchBrowser, startServer } from '../e2e/lib/harness.mjs';
+
+const PRODUCTS = Number(process.env.PRODUCTS || 20000);
+const KEY_SAMPLES = 240;
+const SCAN_SAMPLES = 120;
+
+const WORDS = [
+  'rice', 'milo', 'sugar', 'soap', 'oil', 'tomato', 'sardine', 'malt', 'tea', 'bread', 'mackerel', 'salt', 'omo',
+  'key', 'peak', 'ideal', 'gino', 'indomie', 'biscuit', 'water', 'juice', 'cola', 'butter', 'beans', 'gari',
+  'noodles', 'cream', 'powder', 'spaghetti', 'corned', 'beef', 'chicken', 'yoghurt', 'candle', 'matches', 'tissue',
+];
+const SIZES = ['100g', '200g', '400g', '500g', '1kg', '2kg', '5kg', '330ml', '500ml', '1L', 'sachet', 'tin', 'strip'];
+
+function productReq(i) {
+  const w = (k) => WORDS[(i * k + k) % WORDS.length];
+  const name = `${w(7)} ${w(13)} ${SIZES[i % SIZES.length]} ${i}`.replace(/^./, (c) => c.toUpperCase());
+  const p = {
+    name,
+    barcode: String(600100000000 + i),
+    unit: 'pc',
+    cost_price: 100 + (i % 900),
+    sell_price: 150 + (i % 1200),
+    stock: 100000,
+    reorder_level: 10,
+  };
+  if (i % 3 === 0) {
+    p.packs = [
+      { id: 0, name: 'Carton', qty: 24, sell_price: 24 * p.sell_price - 100, barcode: String(700100000000 + i) },
+      { id: 0, name: 'Pack', qty: 6, sell_price: 6 * p.sell_price - 20, barcode: '' },
+    ];
+  }
+  return p;
+}
+
+function median(xs) {
+  const s = [...xs].sort((a, b) => a - b);
+  const m = s.length >> 1;
+  return s.length % 2 ? s[m] : (s[m - 1] + s[m]) / 2;
+}
+
+const pct = (xs, p) => [...xs].sort((a, b) => a - b)[Math.min(xs.length - 1, Math.floor(xs.length * p))];
+
+async function main() {
+  const server = await startServer();
+  let browser;
+  try {
+    let cookie = '';
+    const api = async (method, path, body) => {
+      const res = await fetch(`${server.base}/api${path}`, {
+        method,
+        headers: { 'X-Zemora': '1', 'Content-Type': 'application/json', Cookie: cookie },
+        body: body === undefined ? undefined : JSON.stringify(body),
+      });
+      const set = res.headers.getSetCookie?.() ?? [];
+      if (set.length) cookie = set.map((c) => c.split(';')[0]).join('; ');
+      if (!res.ok) throw new Error(`${method} ${path}: ${res.status} ${await res.text()}`);
+      return res.json();
+    };
+    await api('POST', '/setup', { full_name: 'Bench Admin', username: 'bench', password: 'bench123', shop: { shop_name: 'Bench shop' } });
+    await api('PUT', '/settings', { require_shift: '0', auto_print: '0' });
+
+    const t0 = Date.now();
+    let next = 0;
+    const worker = async () => {
+      while (next < PRODUCTS) await api('POST', '/products', productReq(next++));
+    };
+    await Promise.all(Array.from({ length: 8 }, worker));
+    console.log(`seeded ${PRODUCTS} products through the API in ${((Date.now() - t0) / 1000).toFixed(1)} s`);
+
+    browser = await launchBrowser();
+    const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+    const [name, value] = cookie.split(';')[0].split('=');
+    await browser.context.addCookies([{ name, value, url: server.base }]);
+    const tLoad = Date.now();
+    await page.goto(`${server.base}/#/sell`);
+    const search = page.getByLabel('Find item');
+    await search.waitFor();
+    // The list is in once a product's own barcode finds it.
+    await search.fill(String(600100000000 + PRODUCTS - 1));
+    await page.locator('.suggest-item').first().waitFor({ timeout: 60000 });
+    console.log(`till ready with the whole list in ${Date.now() - tLoad} ms`);
+    await search.fill('');
+
+    // Timers inside the page: from the keydown to the DOM that shows the answer.
+    await page.evaluate(() => {
+      const w = window;
+      w.__bench = { t0: 0, done: null };
+      window.addEventListener('keydown', () => (w.__bench.t0 = performance.now()), true);
+      const obs = new MutationObserver(() => {
+        if (w.__bench.t0 && w.__bench.done) {
+          w.__bench.done(performance.now() - w.__bench.t0);
+          w.__bench.done = null;
+        }
+      });
+      obs.observe(document.querySelector('.till'), { childList: true, subtree: true, characterData: true });
+      // A keystroke that changes nothing on screen gives no time (null).
+      w.__arm = () =>
+        new Promise((resolve) => {
+          w.__bench.done = resolve;
+          setTimeout(() => {
+            if (w.__bench.done === resolve) {
+              w.__bench.done = null;
+              resolve(null);
+            }
+          }, 1000);
+        });
+    });
+
+    const timedKey = async (key) => {
+      const wait = page.evaluate(() => window.__arm());
+      await page.waitForFunction(() => window.__bench.done !== null);
+      await page.keyboard.press(key);
+      return wait;
+    };
+
+    const queries = ['rice', 'milo tin', 'sugar 1kg', 'tomato', 'sardine oil', 'peak', 'indomie', 'gari 5kg', 'cola', 'beef'];
+    const keyTimes = [];
+    while (keyTimes.length < KEY_SAMPLES) {
+      for (const q of queries) {
+        await search.fill('');
+        for (const ch of q) {
+          // A space alone leaves the same words to look for.
+          if (ch === ' ') {
+            await page.keyboard.press('Space');
+            continue;
+          }
+          const t = await timedKey(ch);
+          if (t !== null) keyTimes.push(t);
+          if (keyTimes.length >= KEY_SAMPLES) break;
+        }
+        if (keyTimes.length >= KEY_SAMPLES) break;
+      }
+    }
+    await search.fill('');
+
+    const scanTimes = [];
+    for (let n = 0; n < SCAN_SAMPLES; n++) {
+      const i = (n * 157) % PRODUCTS;
+      const code = String((i % 3 === 0 && n % 2 ? 700100000000 : 600100000000) + i);
+      await page.keyboard.type(code);
+      const t = await timedKey('Enter');
+      if (t === null) throw new Error(`scanning ${code} changed nothing`);
+      scanTimes.push(t);
+      // A fresh bill now and then: real bills are short.
+      if (n % 25 === 24) {
+        await page.evaluate(() => window.__bench && (window.__bench.t0 = 0));
+        await page.getByRole('button', { name: 'Clear bill' }).click();
+        await page.getByRole('dialog').getByRole('button', { name: 'Clear bill' }).click();
+        await page.getByText('Start a new bill').waitFor();
+        await search.focus();
+      }
+    }
+
+    const fmt = (xs) => `median ${median(xs).toFixed(2)} ms, p90 ${pct(xs, 0.9).toFixed(2)} ms, max ${Math.max(...xs).toFixed(2)} ms (${xs.length} samples)`;
+    console.log(`keystroke -> suggestions: ${fmt(keyTimes)}`);
+    console.log(`scan + Enter -> bill line: ${fmt(scanTimes)}`);
+    const ok = median(keyTimes) < 16 && median(scanTimes) < 16;
+    console.log(ok ? 'both medians under 16 ms' : 'GOAL MISSED: a median is 16 ms or more');
+  } finally {
+    await browser?.close();
+    await server.stop();
+  }
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
