@@ -105,3 +105,23 @@ export function shotPath(name) {
   mkdirSync(artifacts, { recursive: true });
   return path.join(artifacts, `${name}.png`);
 }
+
+// Steps that build on one another: once one fails, the rest are skipped, and
+// the failing one leaves a picture named after it.
+export function stepper(it, getPage, prefix) {
+  let failed = false;
+  return function step(name, fn) {
+    it(name, async (t) => {
+      if (failed) return t.skip('an earlier step failed');
+      try {
+        await fn(t);
+      } catch (e) {
+        failed = true;
+        await getPage()
+          ?.screenshot({ path: shotPath(`${prefix}${name.replace(/\W+/g, '-')}`) })
+          .catch(() => undefined);
+        throw e;
+      }
+    });
+  };
+}

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, shotPath, startServer } from '../lib/harness.mjs';
+import { launchBrowser, shotPath, startServer, stepper } from '../lib/harness.mjs';
 
 const ADMIN = { name: 'Ama Owusu', pin: '4321' };
 const CASHIER = { name: 'Kofi Mensah', username: 'kofi', pin: '2468' };
@@ -14,21 +14,7 @@ const SALES_RAIL = ['Sell', 'My sales', 'Prices & stock', 'Stock count', 'Custom
 let server;
 let browser;
 let page;
-// The steps build on one another: once one fails, the rest are skipped.
-let failed = false;
-
-function step(name, fn) {
-  it(name, async (t) => {
-    if (failed) return t.skip('an earlier step failed');
-    try {
-      await fn(t);
-    } catch (e) {
-      failed = true;
-      await page?.screenshot({ path: shotPath(`failed-${name.replace(/\W+/g, '-')}`) }).catch(() => undefined);
-      throw e;
-    }
-  });
-}
+const step = stepper(it, () => page, 'failed-');
 
 const problems = [];
 const requested = new Set();

@@ -2,7 +2,7 @@
 // program's records are checked against what the screen showed.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, shotPath, startServer } from '../lib/harness.mjs';
+import { launchBrowser, shotPath, startServer, stepper } from '../lib/harness.mjs';
 
 const ADMIN = { full_name: 'Ama Owusu', username: 'ama', password: '4321' };
 const CASHIER = { full_name: 'Kofi Mensah', username: 'kofi', password: '2468' };
@@ -13,20 +13,7 @@ let page;
 let admin; // the admin's own API session, beside the cashier's browser
 const ids = {};
 const saleBodies = [];
-let failed = false;
-
-function step(name, fn) {
-  it(name, async (t) => {
-    if (failed) return t.skip('an earlier step failed');
-    try {
-      await fn(t);
-    } catch (e) {
-      failed = true;
-      await page?.screenshot({ path: shotPath(`till-failed-${name.replace(/\W+/g, '-')}`) }).catch(() => undefined);
-      throw e;
-    }
-  });
-}
+const step = stepper(it, () => page, 'till-failed-');
 
 // A signed-in API client with its own cookie.
 function apiClient(cookie = '') {

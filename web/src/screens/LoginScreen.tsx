@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useRef, useState, type RefObject } from 'react';
 import { errorMessage, post } from '../api/client';
 import { logoUrl } from '../lib/logo';
 import type { Status, User } from '../session';
@@ -85,17 +85,7 @@ export function LoginScreen({ status, onSignedIn }: { status: Status; onSignedIn
                 onChange={(e) => setUsername(e.target.value)}
               />
             </label>
-            <label className="field">
-              <span className="field-label">Password or PIN</span>
-              <input
-                ref={box}
-                className="input input-lg"
-                type="password"
-                autoComplete="current-password"
-                value={password}
-                onChange={(e) => setPassword(e.target.value)}
-              />
-            </label>
+            <PinField boxRef={box} value={password} onChange={setPassword} />
             <ErrorBox error={error} />
             <button
               type="submit"
@@ -146,17 +136,7 @@ export function LoginScreen({ status, onSignedIn }: { status: Status; onSignedIn
               <h1 className="auth-title">{chosen.full_name}</h1>
               <div className="login-role">{chosen.role === 'admin' ? 'Admin account' : 'Sales account'}</div>
             </div>
-            <label className="field">
-              <span className="field-label">Password or PIN</span>
-              <input
-                ref={box}
-                className="input input-lg"
-                type="password"
-                autoComplete="current-password"
-                value={password}
-                onChange={(e) => setPassword(e.target.value)}
-              />
-            </label>
+            <PinField boxRef={box} value={password} onChange={setPassword} />
             <ErrorBox error={error} />
             <button type="submit" className="btn btn-primary btn-lg btn-block" disabled={busy || password === ''}>
               Log in
@@ -168,5 +148,29 @@ export function LoginScreen({ status, onSignedIn }: { status: Status; onSignedIn
         </div>
       </div>
     </AuthLayout>
+  );
+}
+
+function PinField({
+  boxRef,
+  value,
+  onChange,
+}: {
+  boxRef: RefObject<HTMLInputElement | null>;
+  value: string;
+  onChange: (v: string) => void;
+}) {
+  return (
+    <label className="field">
+      <span className="field-label">Password or PIN</span>
+      <input
+        ref={boxRef}
+        className="input input-lg"
+        type="password"
+        autoComplete="current-password"
+        value={value}
+        onChange={(e) => onChange(e.target.value)}
+      />
+    </label>
   );
 }
