@@ -81,7 +81,7 @@ std::optional<std::string> parseDay(const std::string& text) {
     if (i != 4 && i != 7 && (text[i] < '0' || text[i] > '9')) return std::nullopt;
   if (!readFields(text, "%4d-%2d-%2d%c", 3, f)) return std::nullopt;
   if (!validDate(f[0], f[1], f[2])) return std::nullopt;
-  char buf[16];
+  char buf[40];  // room for any int the compiler can imagine
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", f[0], f[1], f[2]);
   return std::string(buf);
 }
@@ -96,7 +96,7 @@ std::string nextDay(const std::string& day) {
   tm.tm_hour = 12;  // noon keeps daylight-saving jumps away from the date
   tm.tm_isdst = -1;
   std::mktime(&tm);
-  char buf[16];
+  char buf[40];  // room for any int the compiler can imagine
   std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
   return buf;
 }
