@@ -4,8 +4,10 @@ import { Icon } from '../ui/icons';
 import type { BillLine } from './bill';
 import { lineChip, type Catalogue } from './catalogue';
 
-// The line's own quantity box: digits only, committed on Enter or when it
-// loses the focus; Escape puts the old number back.
+// The line's own quantity box: digits only, committed on Enter, Tab or when
+// it loses the focus; Escape puts the old number back. The text being edited
+// lives in a ref as well, because Enter and Escape move the focus away in the
+// same event, and the blur that follows must see what they decided.
 function LineQty({
   line,
   onQty,
@@ -17,10 +19,16 @@ function LineQty({
 }) {
   // Text of its own only while it is being edited; otherwise the line's number.
   const [text, setText] = useState<string | null>(null);
+  const editing = useRef<string | null>(null);
+  const edit = (t: string | null) => {
+    editing.current = t;
+    setText(t);
+  };
   const commit = () => {
-    if (text === null) return;
-    setText(null);
-    const n = text === '' ? NaN : Number(text);
+    const t = editing.current;
+    if (t === null) return;
+    edit(null);
+    const n = t === '' ? NaN : Number(t);
     if (Number.isFinite(n) && n !== line.qty) onQty(n);
   };
   return (
@@ -31,10 +39,10 @@ function LineQty({
       value={text ?? String(line.qty)}
       onClick={(e) => e.stopPropagation()}
       onFocus={(e) => {
-        setText(String(line.qty));
+        edit(String(line.qty));
         e.target.select();
       }}
-      onChange={(e) => setText(e.target.value.replace(/\D/g, '').slice(0, 5))}
+      onChange={(e) => edit(e.target.value.replace(/\D/g, '').slice(0, 5))}
       onBlur={commit}
       onKeyDown={(e) => {
         if (e.key === 'Enter') {
@@ -43,7 +51,7 @@ function LineQty({
           onDone();
         } else if (e.key === 'Escape') {
           e.preventDefault();
-          setText(null);
+          edit(null);
           onDone();
         }
       }}
