@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useState, type ReactNode } from 'react';
+import { useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import { apiRequest, errorMessage, post } from '../api/client';
 import { checkLogoFile } from '../lib/logo';
 import { sampleReceipt } from '../receipt/build';
@@ -61,6 +61,15 @@ export function SetupWizard({ status, onDone }: { status: Status; onDone: () => 
   const [error, setError] = useState('');
   const [logoFailed, setLogoFailed] = useState('');
   const [busy, run] = useBusy();
+  const stepBox = useRef<HTMLDivElement>(null);
+  const nextBtn = useRef<HTMLButtonElement>(null);
+
+  // Each step starts in its first box; the logo step has none to type in, so
+  // its main button takes the focus and Enter goes on.
+  useEffect(() => {
+    const first = stepBox.current?.querySelector<HTMLInputElement>('input:not([type=file])');
+    (first ?? nextBtn.current)?.focus();
+  }, [step]);
 
   useEffect(() => () => (logo ? URL.revokeObjectURL(logo.url) : undefined), [logo]);
 
@@ -161,7 +170,6 @@ export function SetupWizard({ status, onDone }: { status: Status; onDone: () => 
           <input
             className="input"
             required
-            autoFocus
             placeholder="e.g. Mensah Provisions"
             value={form.shop_name}
             onChange={set('shop_name')}
@@ -253,7 +261,6 @@ export function SetupWizard({ status, onDone }: { status: Status; onDone: () => 
           <input
             className="input"
             required
-            autoFocus
             autoComplete="name"
             placeholder="e.g. Ama Owusu"
             value={form.full_name}
@@ -312,7 +319,11 @@ export function SetupWizard({ status, onDone }: { status: Status; onDone: () => 
         <div className="visually-hidden" aria-live="polite">
           Step {step + 1} of 4
         </div>
-        {body}
+        {/* Keyed by step: no box is ever reused by the next step, so neither
+            the focus nor typed text can carry over into another field. */}
+        <div key={step} ref={stepBox} className="setup-step">
+          {body}
+        </div>
         <ErrorBox error={error} />
         <div className="setup-buttons">
           {step > 0 && (
@@ -327,7 +338,7 @@ export function SetupWizard({ status, onDone }: { status: Status; onDone: () => 
               Back
             </button>
           )}
-          <button type="submit" className="btn btn-primary btn-lg" disabled={last && busy}>
+          <button ref={nextBtn} type="submit" className="btn btn-primary btn-lg" disabled={last && busy}>
             {last ? 'Finish setup' : step === 1 && !logo ? 'Skip for now' : 'Next'}
           </button>
         </div>
