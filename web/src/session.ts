@@ -58,7 +58,10 @@ export interface Session {
   cur: string;
   refreshMe: () => Promise<void>;
   logout: () => Promise<void>;
+  // null until the first answer: nothing is known about stock before it.
   alerts: Alerts | null;
+  // No answer yet and the last try failed.
+  alertsFailed: boolean;
   loadAlerts: () => Promise<void>;
   status: Status;
 }

@@ -23,6 +23,7 @@ export function AppFrame({
 }) {
   const [me, setMe] = useState(initialMe);
   const [alerts, setAlerts] = useState<Alerts | null>(null);
+  const [alertsFailed, setAlertsFailed] = useState(false);
   const [alertsOpen, setAlertsOpen] = useState(false);
   const route = useRoute();
   const warnedLow = useRef(false);
@@ -48,6 +49,7 @@ export function AppFrame({
     try {
       const a = await get<Alerts>('/alerts');
       setAlerts(a);
+      setAlertsFailed(false);
       if (!warnedLow.current) {
         const text = lowStockWarning(a);
         if (text) {
@@ -56,7 +58,8 @@ export function AppFrame({
         }
       }
     } catch {
-      // the poll never shows its failures
+      // The poll never shows its failures; the pop-up only stops waiting.
+      setAlertsFailed(true);
     }
   }, []);
 
@@ -91,10 +94,11 @@ export function AppFrame({
       refreshMe,
       logout,
       alerts,
+      alertsFailed,
       loadAlerts,
       status,
     }),
-    [me, refreshMe, logout, alerts, loadAlerts, status],
+    [me, refreshMe, logout, alerts, alertsFailed, loadAlerts, status],
   );
 
   const choice = chooseScreen(route, me.user.role, me.settings);

@@ -131,30 +131,37 @@ function Popup({
 }
 
 function AlertsPopup({ anchor, onClose }: { anchor: RefObject<HTMLElement | null>; onClose: () => void }) {
-  const { alerts, isAdmin } = useSession();
+  const { alerts, alertsFailed, isAdmin } = useSession();
   const items = alerts?.low_stock ?? [];
+  let body: ReactNode;
+  // Before the first answer nothing is known, so nothing is said about stock.
+  if (!alerts) {
+    body = <p className="muted">{alertsFailed ? 'The list could not be loaded. It is tried again every minute.' : 'Loading…'}</p>;
+  } else if (items.length === 0) {
+    body = <p className="muted">Nothing is running low. Good.</p>;
+  } else {
+    body = (
+      <ul className="low-list">
+        {items.map((p) => (
+          <li key={p.id} className="low-item">
+            <div className="low-text">
+              <div className="low-name">{p.name}</div>
+              <div className="low-sub">Reorder when {p.reorder_level} or fewer are left</div>
+            </div>
+            {p.stock <= 0 ? (
+              <span className="chip chip-red">Finished</span>
+            ) : (
+              <span className="chip chip-amber">{countText(p)} left</span>
+            )}
+          </li>
+        ))}
+      </ul>
+    );
+  }
   return (
     <Popup anchor={anchor} onClose={onClose} className="alerts-pop" label="Running low or finished">
       <h2 className="popup-title">Running low or finished</h2>
-      {items.length === 0 ? (
-        <p className="muted">Nothing is running low. Good.</p>
-      ) : (
-        <ul className="low-list">
-          {items.map((p) => (
-            <li key={p.id} className="low-item">
-              <div className="low-text">
-                <div className="low-name">{p.name}</div>
-                <div className="low-sub">Reorder when {p.reorder_level} or fewer are left</div>
-              </div>
-              {p.stock <= 0 ? (
-                <span className="chip chip-red">Finished</span>
-              ) : (
-                <span className="chip chip-amber">{countText(p)} left</span>
-              )}
-            </li>
-          ))}
-        </ul>
-      )}
+      {body}
       {isAdmin && items.length > 0 && (
         <button
           type="button"

@@ -171,3 +171,44 @@ describe('the root check', () => {
     expect(window.localStorage.getItem('zemora.version')).toBe('1.4.0');
   });
 });
+
+describe('the alerts pop-up', () => {
+  const lowMilo = { low_count: 1, low_stock: [{ id: 7, name: 'Milo', stock: 2, reorder_level: 5 }], open_count: 0 };
+
+  async function openAlerts() {
+    await click(byText('Alerts')!.closest('button')!);
+  }
+
+  it.each<[string, [number, unknown] | undefined, string, string[]]>([
+    ['has never answered (no such route)', [404, { error: 'Not found' }], 'The list could not be loaded.', ['Nothing is running low']],
+    ['is not reachable', undefined, 'The list could not be loaded.', ['Nothing is running low']],
+    ['answered with nothing low', alerts, 'Nothing is running low. Good.', ['could not be loaded']],
+    ['answered with a low item', [200, lowMilo], 'Reorder when 5 or fewer are left', ['Nothing is running low', 'could not be loaded']],
+  ])('says only what it knows when the alerts call %s', async (_, answer, want, never) => {
+    handler = (_m, p) => (p === '/status' ? [200, status()] : p === '/me' ? [200, me()] : p === '/alerts' ? answer : undefined);
+    m = await mount(<Root />);
+    await settle();
+    await openAlerts();
+    const pop = document.querySelector('.alerts-pop')!;
+    expect(pop.textContent).toContain(want);
+    for (const text of never) expect(pop.textContent).not.toContain(text);
+  });
+
+  it('says nothing about stock while the first answer is on its way', async () => {
+    let answer!: (r: Response) => void;
+    handler = (_m, p) => (p === '/status' ? [200, status()] : p === '/me' ? [200, me()] : undefined);
+    const plain = globalThis.fetch;
+    vi.stubGlobal('fetch', (url: string, init: RequestInit) =>
+      url === '/api/alerts' ? new Promise<Response>((r) => (answer = r)) : plain(url, init),
+    );
+    m = await mount(<Root />);
+    await settle();
+    await openAlerts();
+    const pop = document.querySelector('.alerts-pop')!;
+    expect(pop.textContent).toContain('Loading…');
+    expect(pop.textContent).not.toContain('Nothing is running low');
+    await act(async () => answer(new Response(JSON.stringify({ low_count: 0, low_stock: [], open_count: 0 }))));
+    await settle();
+    expect(pop.textContent).toContain('Nothing is running low. Good.');
+  });
+});

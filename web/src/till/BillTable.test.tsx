@@ -10,7 +10,7 @@ const milo: BillLine = { pid: 1, packId: 0, size: 1, name: 'Milo', price: 350, q
 
 let m: Mounted | undefined;
 let search: HTMLInputElement;
-let onQty: ReturnType<typeof vi.fn>;
+let onQty: ReturnType<typeof vi.fn<(i: number, n: number) => void>>;
 
 beforeEach(async () => {
   // jsdom draws nothing, so it has nothing to scroll.
