@@ -4,6 +4,7 @@ import { onChanged } from '../lib/events';
 import { storageGet, storageSet, VERSION_KEY } from '../lib/storage';
 import { currencyOf, SessionContext, type Alerts, type Me, type Session, type Status } from '../session';
 import { toast } from '../ui/toast';
+import { SPOT_FRAME, ToastSpot } from '../ui/toastSpot';
 import { lockMinutes, useAutoLock } from './autolock';
 import { lowStockWarning, versionNotice } from './frameLogic';
 import { Rail } from './Rail';
@@ -111,9 +112,13 @@ export function AppFrame({
     <SessionContext.Provider value={session}>
       <div className="frame">
         <Rail route={route} alertsOpen={alertsOpen} setAlertsOpen={setAlertsOpen} />
-        <main className="main" id="main">
-          {choice.kind !== 'home' && <ScreenView choice={choice} key={route.screen} />}
-        </main>
+        <div className="work">
+          <main className="main" id="main">
+            {choice.kind !== 'home' && <ScreenView choice={choice} key={route.screen} />}
+          </main>
+          {/* Notices take room of their own under the page instead of covering it. */}
+          <ToastSpot level={SPOT_FRAME} className="toast-lane" />
+        </div>
       </div>
     </SessionContext.Provider>
   );

@@ -13,6 +13,7 @@ import { ErrorBox, Kbd } from '../ui/bits';
 import { Segmented } from '../ui/controls';
 import { Icon, type IconName } from '../ui/icons';
 import { toast } from '../ui/toast';
+import { SPOT_LAYER, ToastSpot } from '../ui/toastSpot';
 import { subtotalOf, type Bill } from './bill';
 import { CreditPanel, type CreditCustomer } from './CreditPanel';
 import {
@@ -189,6 +190,7 @@ export function PaymentDialog({
       onClose={saving ? undefined : onClose}
       escapeCloses={!saving}
       className="pay"
+      toasts={false}
     >
       <div
         className="pay-grid"
@@ -200,12 +202,16 @@ export function PaymentDialog({
           }
         }}
       >
-        <div className="pay-receipt">
-          {saved ? (
-            <ReceiptPaper receipt={saved.receipt} stamp="PAID" printing={print.kind === 'printing'} copy={false} />
-          ) : (
-            <ReceiptPaper receipt={draft} pending />
-          )}
+        <div className="pay-receipt-col">
+          <div className="pay-receipt">
+            {saved ? (
+              <ReceiptPaper receipt={saved.receipt} stamp="PAID" printing={print.kind === 'printing'} copy={false} />
+            ) : (
+              <ReceiptPaper receipt={draft} pending />
+            )}
+          </div>
+          {/* Notices lie over the foot of the preview, never over the payment. */}
+          <ToastSpot level={SPOT_LAYER} className="pay-toasts" />
         </div>
 
         {saved ? (
@@ -261,33 +267,36 @@ export function PaymentDialog({
               }))}
             />
 
-            {method === 'mixed' && (
-              <Field label={`Paid by MoMo (${cur})`}>
-                <MoneyInput
-                  ref={momoBox}
-                  className="input-lg"
-                  value={momoTyped}
-                  onChange={setMomoTyped}
-                  onEnter={() => cashBox.current?.focus()}
-                />
-              </Field>
-            )}
             {(method === 'momo' || method === 'mixed') && (
-              <Field label="MoMo transaction ID (optional)" hint="Helps you match the MoMo statement later">
-                <input
-                  ref={momoRefBox}
-                  className="input"
-                  autoComplete="off"
-                  value={momoRef}
-                  onChange={(e) => setMomoRef(e.target.value)}
-                  onKeyDown={(e) => {
-                    if (e.key !== 'Enter') return;
-                    e.preventDefault();
-                    if (method === 'momo') void complete();
-                    else cashBox.current?.focus();
-                  }}
-                />
-              </Field>
+              // Side by side for a mix: the dialog must fit a short window.
+              <div className={method === 'mixed' ? 'pay-pair' : undefined}>
+                {method === 'mixed' && (
+                  <Field label={`Paid by MoMo (${cur})`}>
+                    <MoneyInput
+                      ref={momoBox}
+                      className="input-lg"
+                      value={momoTyped}
+                      onChange={setMomoTyped}
+                      onEnter={() => cashBox.current?.focus()}
+                    />
+                  </Field>
+                )}
+                <Field label="MoMo transaction ID (optional)" hint="Helps you match the MoMo statement later">
+                  <input
+                    ref={momoRefBox}
+                    className={method === 'mixed' ? 'input input-lg' : 'input'}
+                    autoComplete="off"
+                    value={momoRef}
+                    onChange={(e) => setMomoRef(e.target.value)}
+                    onKeyDown={(e) => {
+                      if (e.key !== 'Enter') return;
+                      e.preventDefault();
+                      if (method === 'momo') void complete();
+                      else cashBox.current?.focus();
+                    }}
+                  />
+                </Field>
+              </div>
             )}
             {showCash && (
               <>

@@ -9,6 +9,7 @@ import { Kbd, Money } from '../ui/bits';
 import { Icon } from '../ui/icons';
 import { useDialogOpen } from '../ui/layers';
 import { toast } from '../ui/toast';
+import { SPOT_SCREEN, ToastSpot } from '../ui/toastSpot';
 import {
   findLine,
   itemCount,
@@ -580,6 +581,9 @@ export function TillScreen() {
             </button>
           </div>
         </div>
+        {/* The free room under the buttons: notices there hide neither the bill nor
+            the shift; when they do not fit, they go to the lane under the page. */}
+        <ToastSpot level={SPOT_SCREEN} className="till-toasts" limited />
         <div className="till-shift">
           {shift.shift ? (
             <>

@@ -3,6 +3,7 @@ import { createPortal } from 'react-dom';
 import { Icon } from './icons';
 import { useLayer } from './layers';
 import { useFocusInto } from './overlay';
+import { SPOT_LAYER, ToastSpot } from './toastSpot';
 
 export interface DrawerProps {
   title: ReactNode;
@@ -38,6 +39,7 @@ export function Drawer({ title, onClose, actions, className, children }: DrawerP
           </button>
         </div>
         <div className="drawer-body">{children}</div>
+        <ToastSpot level={SPOT_LAYER} className="drawer-toasts" />
       </aside>
     </div>,
     document.body,

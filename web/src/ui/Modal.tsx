@@ -3,6 +3,7 @@ import { createPortal } from 'react-dom';
 import { Icon } from './icons';
 import { useLayer } from './layers';
 import { useFocusInto } from './overlay';
+import { SPOT_LAYER, ToastSpot } from './toastSpot';
 
 export interface ModalProps {
   title?: ReactNode;
@@ -12,10 +13,21 @@ export interface ModalProps {
   size?: 'normal' | 'wide' | 'xwide';
   footer?: ReactNode;
   className?: string;
+  // false: the dialog keeps a place for notices inside its own body.
+  toasts?: boolean;
   children?: ReactNode;
 }
 
-export function Modal({ title, onClose, escapeCloses = true, size = 'normal', footer, className, children }: ModalProps) {
+export function Modal({
+  title,
+  onClose,
+  escapeCloses = true,
+  size = 'normal',
+  footer,
+  className,
+  toasts = true,
+  children,
+}: ModalProps) {
   useLayer('dialog', onClose && escapeCloses ? onClose : undefined);
   const box = useFocusInto<HTMLDivElement>();
   return createPortal(
@@ -44,6 +56,7 @@ export function Modal({ title, onClose, escapeCloses = true, size = 'normal', fo
           </div>
         )}
         <div className="modal-body">{children}</div>
+        {toasts && <ToastSpot level={SPOT_LAYER} className="modal-toasts" />}
         {footer && <div className="modal-foot">{footer}</div>}
       </div>
     </div>,

@@ -1,7 +1,8 @@
-import { useSyncExternalStore } from 'react';
+import { useLayoutEffect, useState, useSyncExternalStore } from 'react';
+import { createPortal } from 'react-dom';
 import { Icon } from './icons';
-import { useDialogOpen } from './layers';
 import { currentToasts, dismissToast, subscribeToasts, type ToastKind } from './toast';
+import { overfull, useSpots } from './toastSpot';
 
 const ICONS: Record<ToastKind, 'crossCircle' | 'warn' | 'tickCircle'> = {
   error: 'crossCircle',
@@ -9,11 +10,20 @@ const ICONS: Record<ToastKind, 'crossCircle' | 'warn' | 'tickCircle'> = {
   ok: 'tickCircle',
 };
 
+// Notices sit in the place the screen keeps for them (see toastSpot), so they
+// never cover a control; before sign-in, at the bottom right.
 export function Toasts() {
   const items = useSyncExternalStore(subscribeToasts, currentToasts);
-  const dialogOpen = useDialogOpen();
-  return (
-    <div className={`toasts${dialogOpen ? ' toasts-left' : ''}`} role="status" aria-live="polite">
+  const spots = useSpots();
+  // Spots found too small for the notices now shown; tried afresh for new ones.
+  const [passed, setPassed] = useState<{ items: unknown; spots: HTMLElement[] }>({ items, spots: [] });
+  const skip = passed.items === items ? passed.spots : [];
+  const spot = spots.find((s) => !skip.includes(s)) ?? null;
+  useLayoutEffect(() => {
+    if (spot && items.length > 0 && overfull(spot)) setPassed({ items, spots: [...skip, spot] });
+  });
+  const list = (
+    <div className={spot ? 'toasts' : 'toasts toasts-free'} role="status" aria-live="polite">
       {items.map((t) => (
         <div key={t.id} className={`toast toast-${t.kind}`}>
           <Icon name={ICONS[t.kind]} className="toast-icon" />
@@ -34,4 +44,5 @@ export function Toasts() {
       ))}
     </div>
   );
+  return spot ? createPortal(list, spot) : list;
 }

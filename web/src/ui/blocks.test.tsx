@@ -8,6 +8,7 @@ import { MoneyInput } from './MoneyInput';
 import { QuantityInput } from './QuantityInput';
 import { Toasts } from './Toasts';
 import { clearToasts, toast } from './toast';
+import { SPOT_FRAME, SPOT_SCREEN, ToastSpot } from './toastSpot';
 
 let m: Mounted | undefined;
 afterEach(async () => {
@@ -189,7 +190,7 @@ describe('QuantityInput', () => {
 });
 
 describe('Toasts', () => {
-  it('runs an action and removes its notice, and moves left while a dialog is open', async () => {
+  it('runs an action and removes its notice', async () => {
     const run = vi.fn();
     m = await mount(<Toasts />);
     await act(async () => {
@@ -200,12 +201,86 @@ describe('Toasts', () => {
     await click(byText('See them')!);
     expect(run).toHaveBeenCalledTimes(1);
     expect(byText('2 items are running low.')).toBeUndefined();
+  });
+
+  it('sits in the place kept for it: the page lane, the screen, then an open dialog', async () => {
+    const where = () => document.querySelector('.toast')!.closest('.toast-spot')?.classList[1];
+    m = await mount(
+      <>
+        <Toasts />
+        <ToastSpot level={SPOT_FRAME} className="lane" />
+      </>,
+    );
+    await act(async () => {
+      toast.ok('Saved.', { duration: 0 });
+    });
+    expect(where()).toBe('lane');
+    await m.render(
+      <>
+        <Toasts />
+        <ToastSpot level={SPOT_FRAME} className="lane" />
+        <ToastSpot level={SPOT_SCREEN} className="corner" />
+      </>,
+    );
+    expect(where()).toBe('corner');
     await m.render(
       <>
         <Toasts />
         <Modal title="Open" onClose={() => undefined} />
+        <ToastSpot level={SPOT_FRAME} className="lane" />
+        <ToastSpot level={SPOT_SCREEN} className="corner" />
       </>,
     );
-    expect(document.querySelector('.toasts')!.className).toContain('toasts-left');
+    expect(where()).toBe('modal-toasts');
+    await m.render(
+      <>
+        <Toasts />
+        <ToastSpot level={SPOT_FRAME} className="lane" />
+        <ToastSpot level={SPOT_SCREEN} className="corner" />
+      </>,
+    );
+    expect(where()).toBe('corner');
+    expect(document.querySelectorAll('.toast')).toHaveLength(1);
+  });
+
+  it('passes over a corner with too little room for the notices', async () => {
+    // jsdom lays nothing out: the corner's box says how full it is.
+    let full = false;
+    const Box = () => (
+      <div
+        ref={(el) => {
+          if (!el) return;
+          Object.defineProperty(el, 'clientHeight', { configurable: true, get: () => 100 });
+          Object.defineProperty(el, 'scrollHeight', { configurable: true, get: () => (full ? 180 : 100) });
+        }}
+      >
+        <ToastSpot level={SPOT_SCREEN} className="corner" limited />
+      </div>
+    );
+    m = await mount(
+      <>
+        <Toasts />
+        <ToastSpot level={SPOT_FRAME} className="lane" />
+        <Box />
+      </>,
+    );
+    const where = () => [...document.querySelectorAll('.toast')].map((t) => t.closest('.toast-spot')?.classList[1]);
+    await act(async () => {
+      toast.ok('Short.', { duration: 0 });
+    });
+    expect(where()).toEqual(['corner']);
+    full = true;
+    await act(async () => {
+      toast.warn('A much longer notice that needs more room than the corner has.', { duration: 0 });
+    });
+    expect(where()).toEqual(['lane', 'lane']);
+  });
+
+  it('stands free at the bottom right where no place is kept (before sign-in)', async () => {
+    m = await mount(<Toasts />);
+    await act(async () => {
+      toast.ok('Hello.');
+    });
+    expect(document.querySelector('.toast')!.closest('.toasts')!.className).toContain('toasts-free');
   });
 });

@@ -11,12 +11,16 @@ afterEach(() => {
 const texts = () => currentToasts().map((t) => t.text);
 
 describe('toasts', () => {
-  it('keeps at most three: a fourth pushes out the oldest', () => {
-    toast.ok('one');
+  it('keeps at most two: a third pushes out the oldest', () => {
+    toast.ok('one', { duration: 0 });
     toast.warn('two');
     toast.ok('three');
-    toast.ok('four');
-    expect(texts()).toEqual(['two', 'three', 'four']);
+    expect(texts()).toEqual(['two', 'three']);
+    toast.error('four');
+    expect(texts()).toEqual(['three', 'four']);
+    // the ones pushed out leave no timer behind that could remove a newer one
+    vi.advanceTimersByTime(3800);
+    expect(texts()).toEqual(['four']);
   });
 
   it.each([

@@ -20,7 +20,8 @@ export interface ToastOptions {
   duration?: number;
 }
 
-export const MAX_TOASTS = 3;
+// Two at most, so that they fit the place kept for them.
+export const MAX_TOASTS = 2;
 const DEFAULT_MS: Record<ToastKind, number> = { ok: 3800, warn: 3800, error: 6500 };
 
 let items: ToastItem[] = [];
@@ -65,7 +66,7 @@ export function clearToasts(): void {
 export function showToast(kind: ToastKind, text: string, opts: ToastOptions = {}): number {
   const id = nextId++;
   const next = [...items, { id, kind, text, action: opts.action }];
-  // A fourth notice pushes out the oldest.
+  // A new notice pushes out the oldest.
   while (next.length > MAX_TOASTS) {
     const old = next.shift()!;
     const t = timers.get(old.id);
