@@ -350,6 +350,75 @@ describe('the till against the shop program', () => {
     await page.getByText(/Shift since .*: 7 sales, GH¢ 249\.50/).waitFor();
   });
 
+  step("Escape in a line's quantity box puts the old number back and reports nothing", async () => {
+    const events = [];
+    const seen = (r) => {
+      if (new URL(r.url()).pathname === '/api/cart-events') events.push(JSON.parse(r.postData()));
+    };
+    page.on('request', seen);
+    try {
+      await typeAndEnter('3*milo');
+      const qty = page.getByLabel('Quantity');
+      await qty.click();
+      await page.keyboard.type('1');
+      await page.keyboard.press('Escape');
+      await expectFocus(search());
+      assert.equal(await qty.inputValue(), '3');
+      await page.getByText('1 line, 3 items').waitFor();
+
+      // Enter still commits, once
+      await qty.click();
+      await page.keyboard.type('2');
+      await page.keyboard.press('Enter');
+      await expectFocus(search());
+      await page.getByText('1 line, 2 items').waitFor();
+      await keys('Delete');
+      await page.getByText('Start a new bill').waitFor();
+      for (let i = 0; i < 50 && events.length < 2; i++) await new Promise((r) => setTimeout(r, 100));
+      assert.deepEqual(
+        events.map((e) => [e.action, e.details.from ?? e.details.qty, e.details.to]),
+        [
+          ['reduce_qty', 3, 2],
+          ['remove_item', 2, undefined],
+        ],
+      );
+    } finally {
+      page.off('request', seen);
+    }
+  });
+
+  step('takes the first Enter after saving while the receipt is being printed', async () => {
+    // Counts the calls of the print frame's print, to press Enter right after one.
+    await page.evaluate(() => {
+      const plain = Object.getOwnPropertyDescriptor(HTMLIFrameElement.prototype, 'contentWindow');
+      window.printed = 0;
+      Object.defineProperty(HTMLIFrameElement.prototype, 'contentWindow', {
+        configurable: true,
+        get() {
+          const w = plain.get.call(this);
+          if (w && !w.counted) {
+            w.counted = true;
+            const print = w.print.bind(w);
+            w.print = () => {
+              print();
+              window.printed += 1;
+            };
+          }
+          return w;
+        },
+      });
+    });
+    await typeAndEnter('6001');
+    await page.keyboard.press('Enter');
+    await dialog().getByText('Take payment').first().waitFor();
+    await page.keyboard.press('Enter');
+    await finishSale();
+    await page.waitForFunction(() => window.printed > 0);
+    await page.keyboard.press('Enter');
+    await dialog().waitFor({ state: 'detached', timeout: 3000 });
+    await expectFocus(search());
+  });
+
   step('asks the program to print when the shop prints on a receipt printer', async () => {
     await admin.put('/settings', { print_mode: 'escpos' });
     await page.reload();

@@ -37,6 +37,13 @@ function fitPageLength(frame: HTMLIFrameElement, doc: Document): void {
   doc.adoptedStyleSheets = [...doc.adoptedStyleSheets, sheet];
 }
 
+function giveFocusBack(frame: HTMLIFrameElement, back: HTMLElement | null): void {
+  const now = document.activeElement;
+  if (now !== frame && now !== document.body && now !== null) return;
+  if (back && back !== frame && back !== document.body && back.isConnected) back.focus({ preventScroll: true });
+  else if (now === frame) frame.blur();
+}
+
 export async function printPage(html: string): Promise<void> {
   const frame = document.createElement('iframe');
   frame.setAttribute('aria-hidden', 'true');
@@ -59,11 +66,16 @@ export async function printPage(html: string): Promise<void> {
     await Promise.race([doc.fonts?.ready ?? Promise.resolve(), wait(1200)]);
     await wait(50);
     fitPageLength(frame, doc);
+    // The frame needs the focus to print, but keys typed after the print
+    // dialog closes belong to the page (the first Enter is "Next customer").
+    const back = document.activeElement as HTMLElement | null;
     try {
       frame.contentWindow?.focus();
       frame.contentWindow?.print();
     } catch {
       // the user may cancel, or the view may refuse; the sale still counts as printed
+    } finally {
+      giveFocusBack(frame, back);
     }
     await wait(1000);
   } finally {

@@ -161,8 +161,23 @@ export function PaymentDialog({
     return () => window.removeEventListener('keydown', onKey);
   }, []);
 
+  // Once saved, the dialog owns the keys: "Next customer" has the focus, and
+  // an Enter that finds no control (the print frame just let the focus go) is
+  // still the next customer.
+  const closeRef = useRef(onClose);
+  closeRef.current = onClose;
   useEffect(() => {
-    if (saved) nextBtn.current?.focus();
+    if (!saved) return;
+    nextBtn.current?.focus();
+    const onKey = (e: KeyboardEvent) => {
+      if (e.key !== 'Enter' || e.defaultPrevented) return;
+      const t = e.target as HTMLElement | null;
+      if (t && t !== document.body && !t.classList.contains('modal')) return;
+      e.preventDefault();
+      closeRef.current();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
   }, [saved]);
 
   const draft = draftReceipt({
