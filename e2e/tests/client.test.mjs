@@ -30,6 +30,10 @@ async function api(method, path, body) {
   return text ? JSON.parse(text) : null;
 }
 
+async function expectFocus(locator) {
+  await page.waitForFunction((el) => document.activeElement === el, await locator.elementHandle());
+}
+
 async function railLabels() {
   return page.locator('.rail-items .rail-label').allInnerTexts();
 }
@@ -74,16 +78,28 @@ describe('web client against the shop program', () => {
     await page.getByLabel('Location').fill('Madina, near the market');
     await page.getByLabel('Phone numbers').fill('024 123 4567');
     await page.screenshot({ path: shotPath('setup-wizard') });
-    await page.getByRole('button', { name: 'Next' }).click();
+    await page.getByLabel('Phone numbers').press('Enter');
 
+    // Each step starts in its own first box (the logo step on its button).
     await page.getByRole('heading', { name: 'Your logo' }).waitFor();
-    await page.getByRole('button', { name: 'Skip for now' }).click();
+    await expectFocus(page.getByRole('button', { name: 'Skip for now' }));
+    await page.keyboard.press('Enter');
 
     await page.getByRole('heading', { name: 'Your receipt' }).waitFor();
+    await expectFocus(page.getByLabel('Thank-you message'));
     await page.getByLabel('Tax note').fill('Prices include VAT');
     await page.locator('.paper').screenshot({ path: shotPath('receipt-sample') });
-    await page.getByRole('button', { name: 'Next' }).click();
+    await page.getByLabel('First receipt number').press('Enter');
 
+    await page.getByRole('heading', { name: "Owner's admin account" }).waitFor();
+    await expectFocus(page.getByLabel('Your name'));
+    await page.keyboard.type(ADMIN.name);
+    assert.equal(await page.getByLabel('Your name').inputValue(), ADMIN.name);
+    assert.equal(await page.getByLabel('Password or PIN').inputValue(), '');
+    await page.getByRole('button', { name: 'Back' }).click();
+    await page.getByRole('heading', { name: 'Your receipt' }).waitFor();
+    assert.equal(await page.getByLabel('First receipt number').inputValue(), '1');
+    await page.getByRole('button', { name: 'Next' }).click();
     await page.getByRole('heading', { name: "Owner's admin account" }).waitFor();
     await page.getByLabel('Your name').fill(ADMIN.name);
     await page.getByLabel('Password or PIN').fill(ADMIN.pin);
@@ -134,6 +150,13 @@ describe('web client against the shop program', () => {
     await page.getByRole('button', { name: 'Account menu' }).click();
     await page.getByText('Admin account, logged in as @ama').waitFor();
     await page.keyboard.press('Escape');
+    // Until the alerts have answered, the pop-up claims nothing about stock.
+    if ((await page.request.get(`${server.base}/api/alerts`)).status() === 404) {
+      await page.getByRole('button', { name: 'Alerts' }).click();
+      await page.locator('.alerts-pop').getByText('The list could not be loaded.').waitFor();
+      assert.doesNotMatch(await page.locator('.alerts-pop').innerText(), /Nothing is running low/);
+      await page.keyboard.press('Escape');
+    }
     await page.getByRole('link', { name: 'Reports' }).click();
     await page.getByRole('heading', { name: 'Reports' }).waitFor();
     await page.screenshot({ path: shotPath('frame-admin') });
