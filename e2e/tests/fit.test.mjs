@@ -160,7 +160,14 @@ describe('the till at the sizes shops use', () => {
       await dialog().getByLabel(/^Paying now in cash/).waitFor();
       await assertPaymentFits(screen, 'Credit, customer chosen');
       await page.screenshot({ path: shotPath(`fit-payment-${label(screen)}`) });
-      await page.keyboard.press('Escape');
+
+      // and once saved, with change to give and the receipt printed
+      await chooseMethod('Cash');
+      await dialog().getByLabel(/^Cash given by customer/).fill('500');
+      await dialog().getByLabel(/^Cash given by customer/).press('Enter');
+      await dialog().getByText('Receipt printed.').waitFor();
+      await assertPaymentFits(screen, 'a saved sale');
+      await page.keyboard.press('Enter');
       await dialog().waitFor({ state: 'detached' });
     });
 
