@@ -4,6 +4,7 @@
 
 #include "accounts/password.h"
 #include "accounts/session.h"
+#include "accounts/usernames.h"
 #include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
@@ -33,16 +34,26 @@ std::optional<Account> findActiveAccount(querier& q, int64_t userId, const std::
   auto take = [&](const Row& r) {
     if (!found) found = Account{User{r.integer(0), r.text(1), r.text(2), r.text(3)}, r.text(4)};
   };
-  if (userId > 0) {
-    q.each("SELECT id, username, full_name, role, pass_hash FROM users WHERE id = ? AND active = 1",
-           {userId}, take);
-  } else {
-    q.each(
-        "SELECT id, username, full_name, role, pass_hash FROM users "
-        "WHERE username = ? AND active = 1",
-        {cleanUsername(typed)}, take);
+  if (userId <= 0) {
+    auto owner = usernameOwner(q, cleanUsername(typed), true);
+    if (!owner) return std::nullopt;
+    userId = *owner;
   }
+  q.each("SELECT id, username, full_name, role, pass_hash FROM users WHERE id = ? AND active = 1",
+         {userId}, take);
   return found;
+}
+
+// Starts a password check for the user under the sign-in throttle: 429 while
+// the user must wait. The try counts as a failure until the password proves
+// right and the caller resets the count, so checks that run at the same
+// time cannot slip past the limit together.
+void startPasswordCheck(App& app, int64_t userId) {
+  auto wait = app.limiter.begin(std::to_string(userId));
+  if (wait.count() > 0) {
+    long long seconds = wait.count() / 1000 + 1;
+    throw apiErr(429, strf("Too many wrong tries. Wait %lld seconds and try again.", seconds));
+  }
 }
 
 }  // namespace
@@ -110,18 +121,12 @@ Reply apiLogin(App& app, Request& req, const User*) {
   auto account = findActiveAccount(db, userId, typed);
   if (!account) throw apiErr(401, "That user was not found.");
   const User& user = account->user;
-  std::string key = std::to_string(user.id);
-  auto wait = app.limiter.blocked(key);
-  if (wait.count() > 0) {
-    long long seconds = wait.count() / 1000 + 1;
-    throw apiErr(429, strf("Too many wrong tries. Wait %lld seconds and try again.", seconds));
-  }
+  startPasswordCheck(app, user.id);
   if (!checkPassword(account->passHash, password)) {
-    app.limiter.fail(key);
     audit(db, &user, "auth.login_failed", user.id, "user");
     throw apiErr(401, "Wrong password or PIN.");
   }
-  app.limiter.reset(key);
+  app.limiter.reset(std::to_string(user.id));
   createSession(db, req.res, user.id);
   try {
     db.exec("UPDATE users SET last_login_at = ? WHERE id = ?", {nowStr(), user.id});
@@ -166,7 +171,14 @@ Reply changeOwnPassword(App& app, Request& req, const User* user) {
   std::string stored =
       db.queryMap("SELECT pass_hash FROM users WHERE id = ?", {user->id})["pass_hash"]
           .get<std::string>();
-  if (!checkPassword(stored, current)) throw apiErr(400, "Your current password is wrong.");
+  // Knowing the current password is a sign-in: a till left signed in must
+  // not let anyone try every PIN.
+  startPasswordCheck(app, user->id);
+  if (!checkPassword(stored, current)) {
+    audit(db, user, "user.password_change_failed", user->id, "user");
+    throw apiErr(400, "Your current password is wrong.");
+  }
+  app.limiter.reset(std::to_string(user->id));
   validPassword(next);
   std::string hash = hashPassword(next);
   withTx(db, [&](Tx& tx) {

@@ -10,6 +10,17 @@ constexpr size_t kLimit = 5;
 
 std::chrono::milliseconds loginLimiter::blocked(const std::string& key) {
   std::lock_guard lock(mu);
+  return waitLocked(key);
+}
+
+std::chrono::milliseconds loginLimiter::begin(const std::string& key) {
+  std::lock_guard lock(mu);
+  auto wait = waitLocked(key);
+  if (wait.count() <= 0) fails[key].push_back(clockNow());
+  return wait;
+}
+
+std::chrono::milliseconds loginLimiter::waitLocked(const std::string& key) {
   auto now = clockNow();
   auto& list = fails[key];
   list.erase(std::remove_if(list.begin(), list.end(), [&](auto t) { return t <= now - kWindow; }),
@@ -19,7 +30,8 @@ std::chrono::milliseconds loginLimiter::blocked(const std::string& key) {
     return std::chrono::milliseconds(0);
   }
   if (list.size() < kLimit) return std::chrono::milliseconds(0);
-  return std::chrono::duration_cast<std::chrono::milliseconds>(list.front() + kWindow - now);
+  // Rounded up: a wait of a fraction of a millisecond is still a wait.
+  return std::chrono::ceil<std::chrono::milliseconds>(list.front() + kWindow - now);
 }
 
 void loginLimiter::fail(const std::string& key) {

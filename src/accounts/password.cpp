@@ -103,7 +103,7 @@ std::string cleanUsername(std::string_view typed) {
     }
     out += typed[i++];
   }
-  return toLower(out);
+  return lowerCase(out);
 }
 
 }  // namespace zemora

@@ -19,7 +19,8 @@ bool checkPassword(const std::string& stored, std::string_view password);
 // bytes (UTF-8).
 void validPassword(std::string_view password);
 
-// A typed username as stored: every white-space character removed, lower case.
+// A typed username as stored: every white-space character removed, every
+// letter lower-cased ("ÉFUA" is stored as "éfua").
 std::string cleanUsername(std::string_view typed);
 
 }  // namespace zemora

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "accounts/password.h"
+#include "accounts/usernames.h"
 #include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
@@ -37,6 +38,8 @@ Reply createUser(App& app, Request& req, const User* user) {
   validPassword(password);
   std::string hash = hashPassword(password);
   int64_t id = withTx(*app.db, [&](Tx& tx) {
+    // The UNIQUE rule compares ASCII letters only without regard to case.
+    if (usernameOwner(tx, username, false)) throw apiErr(409, "That username is already taken.");
     int64_t newId = tx.insert(
         "INSERT INTO users(username, full_name, role, pass_hash, created_at) VALUES(?,?,?,?,?)",
         {username, fullName, role, hash, nowStr()});

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/private_files.h"
 #include "store/open.h"
 #include "store/settings.h"
 
@@ -13,7 +14,9 @@ const char* kOnlineBase = "https://online.zemorapos.com";
 }  // namespace
 
 std::unique_ptr<App> NewApp(const std::string& dataDir, std::shared_ptr<const WebFiles> web) {
-  std::filesystem::create_directories(dataDir);
+  std::error_code ec;
+  platform::makePrivateDir(dataDir, ec);
+  if (ec) throw std::filesystem::filesystem_error("create the data folder", dataDir, ec);
   auto app = std::make_unique<App>();
   app->dataDir = dataDir;
   app->dbPath = (std::filesystem::path(dataDir) / "zemora.db").string();

@@ -1,6 +1,4 @@
 // Zemora POS: start-up, serving, and shutdown in a fixed order.
-#include <sys/stat.h>
-
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -13,6 +11,7 @@
 #include "app/version.h"
 #include "platform/instance_lock.h"
 #include "platform/interrupt.h"
+#include "platform/private_files.h"
 #include "util/log.h"
 #include "util/text.h"
 
@@ -36,11 +35,11 @@ int main(int argc, char** argv) {
 
   std::string dataDir = resolveDataDir(opt.data);
   std::error_code ec;
-  std::filesystem::create_directories(dataDir, ec);
-  if (ec || !std::filesystem::is_directory(dataDir))
-    fatal(strf("Cannot create the data folder %s: %s", dataDir.c_str(),
-               ec ? ec.message().c_str() : "not a folder"));
-  ::chmod(dataDir.c_str(), 0755);
+  // A new data folder is the owner's alone; an existing one keeps the
+  // permissions the owner gave it.
+  platform::makePrivateDir(dataDir, ec);
+  if (ec)
+    fatal(strf("Cannot create the data folder %s: %s", dataDir.c_str(), ec.message().c_str()));
 
   setupLogging(dataDir);
   logLine(strf("%s %s starting, data in %s", kDisplayName, kVersion, dataDir.c_str()));

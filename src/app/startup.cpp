@@ -1,7 +1,6 @@
 #include "app/startup.h"
 
 #include <httplib.h>
-#include <sys/stat.h>
 
 #include <condition_variable>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 #include "app/version.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/private_files.h"
 #include "util/log.h"
 
 namespace fs = std::filesystem;
@@ -45,14 +45,12 @@ std::string resolveDataDir(const std::string& given, const std::optional<std::st
 void setupLogging(const std::string& dataDir) {
   fs::path logs = fs::path(dataDir) / "logs";
   std::error_code ec;
-  fs::create_directories(logs, ec);
+  platform::makePrivateDir(logs.string(), ec);
   fs::path log = logs / "zemora.log";
   if (fs::is_regular_file(log, ec) && fs::file_size(log, ec) > kLogLimit) {
     fs::rename(log, logs / "zemora.log.old", ec);
   }
-  // The file is created with mode 0644 (subject to the umask).
   logToFile(log.string());
-  ::chmod(log.c_str(), 0644);
 }
 
 bool alreadyRunning(const std::string& address) {

@@ -13,4 +13,8 @@ void holdRunningLock();
 // The path of that lock file.
 std::string runningLockPath();
 
+// Opens (creating if needed) the lock file at `path` for holding; a symbolic
+// link there is refused rather than followed. Returns the descriptor, or -1.
+int openLockFile(const std::string& path);
+
 }  // namespace zemora::platform

@@ -1,5 +1,11 @@
 #include "store/open.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include "store/schema.h"
 #include "util/text.h"
 
@@ -12,6 +18,18 @@ const char* kOnConnect =
 [[noreturn]] void closeAndThrow(Pool& db, const std::string& msg) {
   db.close();
   throw std::runtime_error(msg);
+}
+
+// A new database file is made here, empty and readable by its owner alone,
+// before SQLite opens it: SQLite gives its -wal and -shm files the mode of
+// the database file. An existing file keeps its permissions.
+void createPrivately(const std::string& path) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return;
+  }
+  if (errno != EEXIST) throw std::runtime_error("create " + path + ": " + std::strerror(errno));
 }
 
 }  // namespace
@@ -48,6 +66,7 @@ int schemaVersion() {
 }
 
 std::unique_ptr<Pool> openDB(const std::string& path) {
+  createPrivately(path);
   auto db = std::make_unique<Pool>(sqliteURI(path, "_txlock=immediate"), kOnConnect);
   db->setLimits(PoolLimits{6, 3, std::chrono::seconds(300)});
   try {

@@ -1,5 +1,8 @@
 #include "util/log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -33,8 +36,15 @@ void logLine(const std::string& message) {
 }
 
 bool logToFile(const std::string& path) {
-  FILE* f = std::fopen(path.c_str(), "a");
-  if (!f) return false;
+  // A new log is the owner's alone (it names users and what they did); an
+  // existing one keeps its permissions.
+  int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  FILE* f = ::fdopen(fd, "a");
+  if (!f) {
+    ::close(fd);
+    return false;
+  }
   std::lock_guard lock(logMu);
   if (logFile) std::fclose(logFile);
   logFile = f;

@@ -1,6 +1,10 @@
 // The sign-in throttle, on the clock that tests move.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "accounts/limiter.h"
 #include "store/clock.h"
 
@@ -55,6 +59,34 @@ TEST_F(Limiter, ResetForgetsTheFailures) {
   EXPECT_LE(limiter.blocked("7").count(), 0);
   for (int i = 0; i < 4; ++i) limiter.fail("7");
   EXPECT_LE(limiter.blocked("7").count(), 0);
+}
+
+TEST_F(Limiter, BeginCountsTheTryBeforeItsCheck) {
+  for (int i = 0; i < 5; ++i) EXPECT_LE(limiter.begin("7").count(), 0) << i;
+  auto wait = limiter.begin("7");  // the sixth waits and is not counted
+  EXPECT_GT(wait, seconds(59));
+  EXPECT_EQ(limiter.blocked("7"), wait);
+  shiftClock(seconds(61));
+  EXPECT_LE(limiter.begin("7").count(), 0);
+  limiter.reset("7");  // a right password
+  for (int i = 0; i < 5; ++i) EXPECT_LE(limiter.begin("7").count(), 0) << i;
+  EXPECT_GT(limiter.begin("7").count(), 0);
+}
+
+TEST_F(Limiter, TriesStartedTogetherPassAtMostFive) {
+  constexpr int kThreads = 16, kEach = 8;
+  std::atomic<int> ready{0}, passed{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      ready.fetch_add(1);
+      while (ready.load() < kThreads) std::this_thread::yield();
+      for (int i = 0; i < kEach; ++i)
+        if (limiter.begin("7").count() <= 0) passed.fetch_add(1);
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(passed.load(), 5);
 }
 
 }  // namespace

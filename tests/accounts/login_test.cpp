@@ -1,7 +1,10 @@
 // Signing in and out, and the throttle on wrong PINs.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <regex>
+#include <thread>
+#include <vector>
 
 #include "accounts/session.h"
 #include "store/clock.h"
@@ -146,6 +149,38 @@ TEST_F(Login, SixthTryWithinAMinuteWaitsEvenWithTheRightPin) {
   EXPECT_EQ(loginAs(kofi, kTestPin).status, 200);
 }
 
+TEST_F(Login, WrongPinsSentAtOnceAreCheckedAtMostFiveTimes) {
+  constexpr int kTries = 24;
+  std::vector<Resp> answers(kTries);
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kTries; ++i) {
+    threads.emplace_back([&, i] {
+      Client c(server.port());
+      ready.fetch_add(1);
+      while (ready.load() < kTries) std::this_thread::yield();
+      answers[i] = c.post("/api/login", {{"user_id", kofi.id}, {"password", "0000"}});
+    });
+  }
+  for (auto& t : threads) t.join();
+  int checked = 0, held = 0;
+  for (const Resp& r : answers) {
+    if (r.status == 401) {
+      EXPECT_EQ(r.error(), "Wrong password or PIN.");
+      ++checked;
+    } else {
+      EXPECT_GT(waitShown(r), 0) << r.status << " " << r.text;
+      ++held;
+    }
+  }
+  EXPECT_EQ(checked, 5);
+  EXPECT_EQ(held, kTries - 5);
+  EXPECT_EQ(audits("auth.login_failed", kofi.id), 5);
+  EXPECT_EQ(loginAs(kofi, kTestPin).status, 429);  // the right PIN waits as well
+  shiftClock(61s);
+  EXPECT_EQ(loginAs(kofi, kTestPin).status, 200);
+}
+
 TEST_F(Login, TheWaitCountsFromTheOldestWrongTry) {
   auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(loginAs(kofi, "0000").status, 401);
@@ -161,6 +196,43 @@ TEST_F(Login, TheWaitCountsFromTheOldestWrongTry) {
   EXPECT_GE(shown, 10 - realSecondsSince(start)) << r.error();
   shiftClock(10s);
   EXPECT_EQ(loginAs(kofi, kTestPin).status, 200);
+}
+
+TEST_F(Login, TypedUsernamesMatchInAnyLetterCase) {
+  const std::string upper = "ÉFUA", lower = "éfua";
+  // Made by an older version that lowered ASCII letters only.
+  User old = test::addUser(db(), "ÊDEM", "sales");
+  Client admin(server.port());
+  admin.session = test::openSession(db(), ama.id);
+  Resp made = admin.post(
+      "/api/users",
+      {{"username", upper}, {"full_name", "Efua"}, {"role", "sales"}, {"password", kTestPin}});
+  ASSERT_EQ(made.status, 200) << made.text;
+  int64_t efua = made.body["id"];
+  EXPECT_EQ(db().queryText("SELECT username FROM users WHERE id = ?", {efua}), lower);
+
+  struct Case {
+    std::string typed;
+    int64_t id;
+  } cases[] = {
+      {lower, efua},    {upper, efua},    {"Éfua", efua},
+      {"ÊDEM", old.id}, {"êdem", old.id}, {"ÊdEm", old.id},
+  };
+  for (const auto& c : cases) {
+    Client fresh(server.port());
+    Resp r = fresh.post("/api/login", {{"username", c.typed}, {"password", kTestPin}});
+    ASSERT_EQ(r.status, 200) << c.typed << ": " << r.text;
+    EXPECT_EQ(r.body["user"]["id"], c.id) << c.typed;
+  }
+
+  for (const std::string& taken : {lower, upper, std::string("êdem")}) {
+    Resp r = admin.post(
+        "/api/users",
+        {{"username", taken}, {"full_name", "Another"}, {"role", "sales"}, {"password", kTestPin}});
+    EXPECT_EQ(r.status, 409) << taken;
+    EXPECT_EQ(r.error(), "That username is already taken.") << taken;
+  }
+  EXPECT_EQ(db().queryInt("SELECT COUNT(*) FROM users"), 4);
 }
 
 TEST_F(Login, BadBodiesAreInvalidRequests) {

@@ -106,8 +106,35 @@ TEST(CleanUsername, RemovesEveryBlankAndLowersTheCase) {
       {"Ama\xC2\xA0Mensah", "amamensah"},  // no-break space
       {"   ", ""},
       {"", ""},
+      // Every letter, not only ASCII ones, by Unicode's simple case mapping.
+      {"ÉFUA", "éfua"},
+      {"Éfua", "éfua"},
+      {"éfua", "éfua"},
+      {"ÀÔ Ü", "àôü"},
+      {"ƐSƆ", "ɛsɔ"},  // letters of Akan
+      {"ΣΑΣ", "σασ"},  // one letter for one: no final form
+      {"ДОМ", "дом"},
+      {"İ", "i"},    // one letter, not "i" with a dot above
+      {"𐐀", "𐐨"},    // four bytes of UTF-8
+      {"李", "李"},  // no case: unchanged
   };
   for (const auto& c : cases) EXPECT_EQ(cleanUsername(c.typed), c.want) << c.typed;
+}
+
+TEST(LowerCase, KeepsBytesThatAreNotUtf8) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {"lone continuation byte", "A\x80Z", "a\x80z"},
+      {"cut-off character", "A\xC3", "a\xC3"},
+      {"overlong slash", "\xC0\xAFX", "\xC0\xAFx"},
+      {"surrogate", "\xED\xA0\x80Z", "\xED\xA0\x80z"},
+      {"past U+10FFFF", "\xF4\x90\x80\x80Q", "\xF4\x90\x80\x80q"},
+      {"NUL inside", std::string("A\0\xC3\x89", 4), std::string("a\0\xC3\xA9", 4)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lowerCase(c.text), c.want) << c.name;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "accounts/password.h"
+#include "store/clock.h"
 #include "support/server.h"
 
 namespace zemora {
@@ -295,15 +296,47 @@ TEST_F(Me, ChangingOwnPasswordRefusals) {
        "The password or PIN must be at least 4 characters."},
       {{{"current", kTestPin}, {"new", std::string(129, 'n')}}, "The password is too long."},
   };
-  // More wrong tries than the sign-in throttle allows: this check is not throttled.
-  for (int round = 0; round < 2; ++round) {
-    for (const auto& c : cases) {
-      Resp r = cashier.post("/api/me/password", c.body);
-      EXPECT_EQ(r.status, 400) << c.body;
-      EXPECT_EQ(r.error(), c.error) << c.body;
-    }
+  for (const auto& c : cases) {
+    Resp r = cashier.post("/api/me/password", c.body);
+    EXPECT_EQ(r.status, 400) << c.body;
+    EXPECT_EQ(r.error(), c.error) << c.body;
   }
   EXPECT_EQ(cashier.post("/api/me/password", {{"current", kTestPin}, {"new", "8642"}}).status, 200);
+}
+
+// A till left signed in must not let anyone try every PIN: the current
+// password is checked under the sign-in throttle, and wrong ones are audited.
+TEST_F(Me, WrongCurrentPasswordsShareTheSignInThrottle) {
+  using namespace std::chrono_literals;
+  Client fresh(server.port());
+  auto changeWith = [&](const std::string& current) {
+    return cashier.post("/api/me/password", {{"current", current}, {"new", "8642"}});
+  };
+  auto loginWith = [&](const std::string& pin) {
+    return fresh.post("/api/login", {{"user_id", kofi.id}, {"password", pin}});
+  };
+  for (int i = 0; i < 3; ++i) ASSERT_EQ(changeWith("000" + std::to_string(i)).status, 400) << i;
+  for (int i = 0; i < 2; ++i) ASSERT_EQ(loginWith("999" + std::to_string(i)).status, 401) << i;
+
+  const std::string waitText = "Too many wrong tries. Wait ";
+  for (Resp r : {changeWith(kTestPin), changeWith("0000"), loginWith(kTestPin)}) {
+    EXPECT_EQ(r.status, 429) << r.text;
+    EXPECT_EQ(r.error().rfind(waitText, 0), 0u) << r.error();
+  }
+  EXPECT_EQ(db().queryInt("SELECT COUNT(*) FROM audit_log WHERE action = "
+                          "'user.password_change_failed' AND user_id = ? AND entity = 'user' "
+                          "AND entity_id = ?",
+                          {kofi.id, kofi.id}),
+            3);
+  EXPECT_EQ(db().queryInt("SELECT COUNT(*) FROM audit_log WHERE action = 'user.password_changed'"),
+            0);
+  EXPECT_TRUE(fresh.session.empty());
+
+  shiftClock(61s);
+  ASSERT_EQ(changeWith(kTestPin).status, 200);
+  // The right current password cleared the count: four more wrong tries pass.
+  for (int i = 0; i < 4; ++i) ASSERT_EQ(changeWith("0000").status, 400) << i;
+  EXPECT_EQ(loginWith("8642").status, 200);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -64,7 +65,14 @@ struct Proc {
   }
 };
 
-Proc start(const TempDir& dir, const std::string& name, std::vector<std::string> args) {
+// The environment a test starts the program with: no display, so messages go
+// to standard error instead of a dialog.
+std::vector<std::string> plainEnv(const TempDir& dir) {
+  return {"HOME=" + dir.path(), "PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + dir.path()};
+}
+
+Proc start(const TempDir& dir, const std::string& name, std::vector<std::string> args,
+           std::vector<std::string> env = {}) {
   Proc p;
   p.out = dir / (name + ".out");
   p.err = dir / (name + ".err");
@@ -77,9 +85,7 @@ Proc start(const TempDir& dir, const std::string& name, std::vector<std::string>
   std::vector<char*> cargv;
   for (auto& a : argv) cargv.push_back(a.data());
   cargv.push_back(nullptr);
-  // No display: messages go to standard error instead of a dialog.
-  std::vector<std::string> env = {"HOME=" + dir.path(), "PATH=/usr/bin:/bin",
-                                  "XDG_RUNTIME_DIR=" + dir.path()};
+  if (env.empty()) env = plainEnv(dir);
   std::vector<char*> cenv;
   for (auto& e : env) cenv.push_back(e.data());
   cenv.push_back(nullptr);
@@ -98,6 +104,20 @@ bool waitForLog(const std::string& logPath, const std::string& text,
   }
   return false;
 }
+
+// Permission bits of `path` itself (a link is not followed); 0 when missing.
+mode_t modeOf(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// Sets the file-creation mask for one test; the usual 022 lets files that
+// are not made private come out readable by everyone.
+struct ScopedUmask {
+  mode_t old;
+  explicit ScopedUmask(mode_t mask) : old(::umask(mask)) {}
+  ~ScopedUmask() { ::umask(old); }
+};
 
 TEST(Process, ExitCodes) {
   TempDir dir;
@@ -180,6 +200,52 @@ TEST(Process, FatalErrorsExitWithOne) {
   EXPECT_NE(log.find("The shop database could not be opened.\n\nenable WAL: "), std::string::npos)
       << log;
   EXPECT_NE(log.find("Data folder: " + (dir / "broken")), std::string::npos);
+}
+
+// The shop's data holds PIN hashes: what the program makes is the owner's
+// alone, and a folder the owner made private stays private.
+TEST(Process, DataFolderAndFilesArePrivate) {
+  TempDir dir;
+  ScopedUmask mask(022);
+  std::string kept = dir / "kept", shared = dir / "shared";
+  ASSERT_EQ(::mkdir(kept.c_str(), 0700), 0);
+  ASSERT_EQ(::mkdir(shared.c_str(), 0750), 0);
+  struct Case {
+    std::string data;
+    mode_t folder;
+  } cases[] = {
+      {dir / "new/shop", 0700},  // made here, parents and all
+      {kept, 0700},              // the owner's choice, kept
+      {shared, 0750},            // never made looser, nor changed
+  };
+  for (const auto& c : cases) {
+    Proc p = start(dir, "p",
+                   {"--no-window", "--port", std::to_string(test::freePort()), "--data", c.data});
+    ASSERT_TRUE(waitForLog(c.data + "/logs/zemora.log", "listening on")) << readFile(p.err);
+    EXPECT_EQ(modeOf(c.data), c.folder) << c.data;
+    EXPECT_EQ(modeOf(c.data + "/logs"), 0700u) << c.data;
+    for (const char* file : {"logs/zemora.log", "zemora.db", "zemora.db-wal", "zemora.db-shm"})
+      EXPECT_EQ(modeOf(c.data + "/" + file), 0600u) << c.data << " " << file;
+    kill(p.pid, SIGINT);
+    EXPECT_EQ(p.wait(), 0);
+  }
+}
+
+TEST(Process, LockFileInTheTemporaryFolderRefusesALink) {
+  TempDir dir;
+  std::string tmp = dir / "tmp";
+  std::filesystem::create_directories(tmp);
+  std::string lock = tmp + "/ZemoraPOS-Running.lock", victim = dir / "victim";
+  ASSERT_EQ(::symlink(victim.c_str(), lock.c_str()), 0);
+  // No runtime folder: the lock file falls back to the temporary folder.
+  Proc p = start(
+      dir, "p", {"--no-window", "--port", std::to_string(test::freePort()), "--data", dir / "data"},
+      {"HOME=" + dir.path(), "PATH=/usr/bin:/bin", "TMPDIR=" + tmp});
+  ASSERT_TRUE(waitForLog(dir / "data/logs/zemora.log", "listening on")) << readFile(p.err);
+  kill(p.pid, SIGINT);
+  EXPECT_EQ(p.wait(), 0);
+  EXPECT_FALSE(std::filesystem::exists(victim));
+  EXPECT_TRUE(std::filesystem::is_symlink(lock));
 }
 
 }  // namespace
