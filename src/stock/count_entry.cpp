@@ -1,8 +1,9 @@
+#include "stock/counts.h"
+
 #include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "stock/body.h"
-#include "stock/counts.h"
 #include "stock/limits.h"
 #include "store/audit.h"
 #include "store/clock.h"

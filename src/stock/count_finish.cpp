@@ -1,3 +1,5 @@
+#include "stock/counts.h"
+
 #include <vector>
 
 #include "api/error.h"
@@ -5,7 +7,6 @@
 #include "app/app.h"
 #include "catalogue/stock_move.h"
 #include "stock/count_totals.h"
-#include "stock/counts.h"
 #include "stock/limits.h"
 #include "store/audit.h"
 #include "store/clock.h"

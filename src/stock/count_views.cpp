@@ -1,9 +1,10 @@
+#include "stock/counts.h"
+
 #include <map>
 
 #include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
-#include "stock/counts.h"
 #include "util/money.h"
 
 namespace zemora {

@@ -1,3 +1,5 @@
+#include "stock/deliveries.h"
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,7 +10,6 @@
 #include "catalogue/price_log.h"
 #include "catalogue/stock_move.h"
 #include "stock/body.h"
-#include "stock/deliveries.h"
 #include "stock/delivery_cost.h"
 #include "stock/limits.h"
 #include "store/audit.h"
@@ -77,13 +78,13 @@ ProductNow readProduct(Tx& tx, int64_t id) {
   return *p;
 }
 
-// A pack line in pieces: how many, at what cost each, and what it adds to
-// the delivery's total (packs times the cost of a pack, not rounded).
+// A line in pieces: how many, at what cost each, and what it adds to the
+// delivery's total (for packs, packs times the cost of a pack, not rounded).
 struct Pieces {
   int64_t qty = 0;
   int64_t cost = 0;
   int64_t total = 0;
-  std::string noteTail;  // ": 3 × crate"
+  std::string noteTail;  // ": 3 × crate" for packs
 };
 
 Pieces packLine(Tx& tx, const Delivery& d, const DeliveryLine& l, const ProductNow& p) {
