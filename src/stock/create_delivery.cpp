@@ -64,7 +64,7 @@ void checkLines(const std::vector<DeliveryLine>& lines) {
     if (l.unitCost < 0) throw apiErr(400, "Cost prices cannot be negative.");
     stock::boundQty(l.qty);
     stock::boundMoney(l.unitCost);
-    if (l.sellPrice) stock::boundMoney(*l.sellPrice);
+    if (l.sellPrice && *l.sellPrice >= 0) stock::boundMoney(*l.sellPrice);  // below 0: no change
   }
 }
 

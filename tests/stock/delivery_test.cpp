@@ -204,9 +204,10 @@ TEST_F(Delivery, SellPricesEnteredWithTheDelivery) {
   EXPECT_EQ(lastAudit("product.pack_price"),
             json({{"name", "Malt"}, {"pack", "Crate"}, {"old", 3200}, {"new", 3300}}));
 
-  // -1, an absent price and the same price change nothing.
+  // Any price below 0, an absent price and the same price change nothing.
   int64_t changes = rows("price_changes"), audits = auditCount("product.pack_price");
-  received({withSell(item(milo, 1, 300), -1), item(milo, 1, 300), withSell(item(milo, 1, 300), 550),
+  received({withSell(item(milo, 1, 300), -1), withSell(item(milo, 1, 300), INT64_MIN),
+            item(milo, 1, 300), withSell(item(milo, 1, 300), 550),
             withSell(item(malt, 1, 2400, crate), -1), withSell(item(malt, 1, 2400, crate), 3300),
             item(malt, 1, 2400, crate)},
            {{"cost_mode", "latest"}});
