@@ -11,6 +11,10 @@
 #include "sales/lookup.h"
 #include "sales/print_count.h"
 #include "sales/void_sale.h"
+#include "stock/adjust.h"
+#include "stock/counts.h"
+#include "stock/deliveries.h"
+#include "stock/movements.h"
 #include "store/settings_api.h"
 #include "till/customers.h"
 #include "till/expenses.h"
@@ -49,6 +53,16 @@ std::vector<Route> apiRoutes() {
       {"POST", "/api/held", kSignedIn, holdSale},
       {"DELETE", "/api/held/{id}", kSignedIn, deleteHeld},
       {"POST", "/api/cart-events", kSignedIn, cartEvent},
+      {"POST", "/api/stock/deliveries", kSignedIn, createDelivery},
+      {"GET", "/api/stock/deliveries", kAdmin, listDeliveries},
+      {"GET", "/api/stock/deliveries/{id}", kAdmin, getDelivery},
+      {"POST", "/api/stock/adjust", kAdmin, adjustStock},
+      {"GET", "/api/stock/movements", kAdmin, listMovements},
+      {"GET", "/api/stock/counts", kSignedIn, listCounts},
+      {"POST", "/api/stock/counts", kAdmin, startCount},
+      {"GET", "/api/stock/counts/{id}", kSignedIn, getCount},
+      {"PUT", "/api/stock/counts/{id}/items/{pid}", kSignedIn, setCounted},
+      {"POST", "/api/stock/counts/{id}/finish", kAdmin, finishCount},
       {"GET", "/api/shifts/current", kSignedIn, currentShift},
       {"POST", "/api/shifts", kSignedIn, openShift},
       {"POST", "/api/shifts/{id}/close", kSignedIn, closeShift},
