@@ -33,8 +33,8 @@ void printRaw(Spooler& spooler, const std::string& printer, std::string_view dat
   // A half receipt is no receipt: the sale must not count as printed.
   if (sent != data.size()) {
     job->abortDoc();
-    throw PrintError(strf("sending to printer failed: only %zu of %zu bytes were taken", sent,
-                          data.size()));
+    throw PrintError(
+        strf("sending to printer failed: only %zu of %zu bytes were taken", sent, data.size()));
   }
   try {
     job->endDoc();

@@ -22,15 +22,19 @@ struct IppDeleter {
 using Ipp = std::unique_ptr<ipp_t, IppDeleter>;
 
 Http connectSpooler() {
-  http_t* h = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                           30000, nullptr);
+  http_t* h = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
+                           nullptr);
   if (!h) throw PrintError(std::string("cannot reach the print service: ") + cupsLastErrorString());
   return Http(h);
 }
 
-bool failed(ipp_status_t s) { return s > IPP_STATUS_OK_EVENTS_COMPLETE; }
+bool failed(ipp_status_t s) {
+  return s > IPP_STATUS_OK_EVENTS_COMPLETE;
+}
 
-std::string lastError() { return cupsLastErrorString(); }
+std::string lastError() {
+  return cupsLastErrorString();
+}
 
 // Runs one IPP request; a missing answer is an error with libcups' text.
 Ipp ask(http_t* http, ipp_t* request, const char* resource = "/") {
@@ -59,8 +63,8 @@ class CupsJob : public SpoolJob {
     if (!resp || failed(cupsLastError())) throw PrintError(lastError());
     if (ipp_attribute_t* a = ippFindAttribute(resp.get(), "printer-state", IPP_TAG_ENUM))
       stopped_ = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
-    if (ipp_attribute_t* a = ippFindAttribute(resp.get(), "printer-is-accepting-jobs",
-                                              IPP_TAG_BOOLEAN))
+    if (ipp_attribute_t* a =
+            ippFindAttribute(resp.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
       accepting_ = ippGetBoolean(a, 0) != 0;
     if (ipp_attribute_t* a = ippFindAttribute(resp.get(), "printer-state-message", IPP_TAG_TEXT))
       if (const char* s = ippGetString(a, 0, nullptr)) stateMessage_ = s;
@@ -167,7 +171,9 @@ PrinterList listPrinters() {
   return out;
 }
 
-std::string defaultPrinter() { return systemSpooler().defaultPrinter(); }
+std::string defaultPrinter() {
+  return systemSpooler().defaultPrinter();
+}
 
 Spooler& systemSpooler() {
   static CupsSpooler spooler;

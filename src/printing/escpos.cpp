@@ -9,10 +9,10 @@ namespace {
 
 constexpr std::string_view kInit = "\x1b@";
 constexpr std::string_view kCodePage437 = std::string_view("\x1bt\x00", 3);
-constexpr std::string_view kLeft = std::string_view("\x1b" "a\x00", 3);
-constexpr std::string_view kCentre = "\x1b" "a\x01";
-constexpr std::string_view kBoldOn = "\x1b" "E\x01";
-constexpr std::string_view kBoldOff = std::string_view("\x1b" "E\x00", 3);
+constexpr std::string_view kLeft = std::string_view("\x1b\x61\x00", 3);
+constexpr std::string_view kCentre = "\x1b\x61\x01";
+constexpr std::string_view kBoldOn = "\x1b\x45\x01";
+constexpr std::string_view kBoldOff = std::string_view("\x1b\x45\x00", 3);
 constexpr std::string_view kDoubleBoth = "\x1d!\x11";
 constexpr std::string_view kDoubleHeight = "\x1d!\x01";
 constexpr std::string_view kNormalSize = std::string_view("\x1d!\x00", 3);
@@ -20,11 +20,15 @@ constexpr std::string_view kCut = std::string_view("\x1dV\x42\x00", 4);
 constexpr std::string_view kDrawerPulse = std::string_view("\x1bp\x00\x19\xfa", 5);
 constexpr std::string_view kFeed4 = "\n\n\n\n";
 
-std::string num(int64_t v) { return std::to_string(v); }
+std::string num(int64_t v) {
+  return std::to_string(v);
+}
 
 }  // namespace
 
-void EscBuf::text(std::string_view s) { out += toPrinterText(s); }
+void EscBuf::text(std::string_view s) {
+  out += toPrinterText(s);
+}
 
 void EscBuf::line(std::string_view s) {
   text(s);

@@ -8,8 +8,12 @@
 namespace zemora {
 namespace {
 
-bool isPng(std::string_view b) { return b.size() >= 8 && b.substr(0, 8) == "\x89PNG\r\n\x1a\n"; }
-bool isJpeg(std::string_view b) { return b.size() >= 3 && b.substr(0, 3) == "\xff\xd8\xff"; }
+bool isPng(std::string_view b) {
+  return b.size() >= 8 && b.substr(0, 8) == "\x89PNG\r\n\x1a\n";
+}
+bool isJpeg(std::string_view b) {
+  return b.size() >= 3 && b.substr(0, 3) == "\xff\xd8\xff";
+}
 
 struct TjCloser {
   void operator()(void* h) const { tjDestroy(h); }

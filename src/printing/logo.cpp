@@ -70,7 +70,8 @@ Picture scaleOnWhite(const Picture& src, int width, int height) {
           uint32_t a16 = a | a << 8;
           for (int c = 0; c < 3; ++c) {
             // 16-bit premultiplied, then laid over white.
-            uint32_t v = (static_cast<uint32_t>(p[c]) | static_cast<uint32_t>(p[c]) << 8) * a / 0xff;
+            uint32_t v =
+                (static_cast<uint32_t>(p[c]) | static_cast<uint32_t>(p[c]) << 8) * a / 0xff;
             sum[c] += v + 65535 - a16;
           }
           ++n;
@@ -92,8 +93,7 @@ std::string logoRaster(std::string_view png, int dots) {
   const int w = img.width, h = img.height;
 
   float gamma[256];
-  for (int i = 0; i < 256; ++i)
-    gamma[i] = static_cast<float>(std::pow(i / 255.0, 1.8) * 255.0);
+  for (int i = 0; i < 256; ++i) gamma[i] = static_cast<float>(std::pow(i / 255.0, 1.8) * 255.0);
   std::vector<float> grey(static_cast<size_t>(w) * h);
   for (size_t k = 0; k < grey.size(); ++k) {
     const uint8_t* p = &img.rgba[k * 4];
@@ -121,9 +121,14 @@ std::string logoRaster(std::string_view png, int dots) {
   std::string out;
   for (int top = 0; top < h; top += kBandRows) {
     int rows = std::min(kBandRows, h - top);
-    const char head[8] = {'\x1d', 'v', '0', '\0',
-                          static_cast<char>(rowBytes & 0xff), static_cast<char>(rowBytes >> 8),
-                          static_cast<char>(rows & 0xff), static_cast<char>(rows >> 8)};
+    const char head[8] = {'\x1d',
+                          'v',
+                          '0',
+                          '\0',
+                          static_cast<char>(rowBytes & 0xff),
+                          static_cast<char>(rowBytes >> 8),
+                          static_cast<char>(rows & 0xff),
+                          static_cast<char>(rows >> 8)};
     out.append(head, 8);
     out.append(reinterpret_cast<const char*>(&bits[static_cast<size_t>(top) * rowBytes]),
                static_cast<size_t>(rows) * rowBytes);

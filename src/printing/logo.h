@@ -29,6 +29,8 @@ Picture scaleOnWhite(const Picture& src, int width, int height);
 std::string logoRaster(std::string_view png, int dots);
 
 // Paper width in dots for a receipt width in characters: 58 mm or 80 mm.
-inline int paperDots(int receiptWidth) { return receiptWidth < 42 ? 384 : 576; }
+inline int paperDots(int receiptWidth) {
+  return receiptWidth < 42 ? 384 : 576;
+}
 
 }  // namespace zemora

@@ -20,7 +20,9 @@ int64_t firstPrintCopies(const json& s) {
   return n && *n >= 1 && *n <= 3 ? *n : 1;
 }
 
-bool flagOn(const json& s, const char* key) { return settingText(s, key) == "1"; }
+bool flagOn(const json& s, const char* key) {
+  return settingText(s, key) == "1";
+}
 
 }  // namespace
 

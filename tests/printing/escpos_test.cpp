@@ -22,8 +22,12 @@ const std::string kDrawer = std::string("\x1b\x70\x00\x19\xfa", 5);
 const std::string kLogo = std::string("\x1d\x76\x30\x00\x01\x00\x02\x00\x80\x40", 10);
 const std::string kCedi = "GH\x9b";
 
-std::string sp(int n) { return std::string(n, ' '); }
-std::string dashes(int n) { return std::string(n, '-') + "\n"; }
+std::string sp(int n) {
+  return std::string(n, ' ');
+}
+std::string dashes(int n) {
+  return std::string(n, '-') + "\n";
+}
 
 Receipt sampleReceipt(int width) {
   Receipt r;
@@ -55,31 +59,30 @@ Receipt sampleReceipt(int width) {
 }
 
 TEST(ReceiptEscPos, WideReceiptWithLogoPacksDiscountAndCredit) {
-  std::string want =
-      kInit + kTable0 + kDrawer + kCentre + kLogo + "\n" + kBold + kBig + "Kofi Stores\n" +
-      kNormal + kBoldOff +                                              //
-      kCentre + "12 Market Road, Accra\n" + kLeft +                     //
-      kCentre + "024 000 0000\n" + kLeft +                              //
-      kCentre + "TIN No: C0012345678\n" + kLeft +                       //
-      kLeft + "\n" + "Customer: Yaw Boateng\n" + dashes(48) +           //
-      kBold + "Product Name" + sp(11) + " Qty" + "     Price" + "        Amt\n" + kBoldOff +
-      dashes(48) +                                                      //
-      "Milo 400g" + sp(14) + "   2" + "     12.50" + "      25.00\n" +    //
-      "Coca-Cola 50cl (Crate" + sp(2) + "   1" + "     22.00" + "      22.00\n" + "of 12)\n" +
-      dashes(48) +                                                      //
-      "Subtotal" + sp(31) + kCedi + " 47.00\n" +                        //
-      "Discount" + sp(31) + "-" + kCedi + " 2.00\n" +                   //
-      kBold + kTall + "Total Sales" + sp(28) + kCedi + " 45.00\n" + kNormal + kBoldOff +
-      "Forty Five Ghana Cedis Only\n" + dashes(48) +                    //
-      "Amount Given" + sp(27) + kCedi + " 10.00\n" +                    //
-      "On credit" + sp(30) + kCedi + " 35.00\n" +                       //
-      "Change" + sp(34) + kCedi + " 0.00\n" +                           //
-      "Customer now owes" + sp(22) + kCedi + " 50.00\n" +               //
-      kCentre + kLeft + "\n" +                                          //
-      "Sales Date" + sp(7) + "Tuesday, 05-Mar-2024 2:07:09 PM\n" +      //
-      "Served By: Ama Mensah" + sp(16) + "Rec. No: 57\n" + "\n" +       //
-      kCentre + "Thank you. Please come again!\n" + kLeft +             //
-      kCentre + "Software: Zemora POS\n" + kLeft + "\n\n\n\n" + kCut;
+  std::string want = kInit + kTable0 + kDrawer + kCentre + kLogo + "\n" + kBold + kBig +
+                     "Kofi Stores\n" + kNormal + kBoldOff +                   //
+                     kCentre + "12 Market Road, Accra\n" + kLeft +            //
+                     kCentre + "024 000 0000\n" + kLeft +                     //
+                     kCentre + "TIN No: C0012345678\n" + kLeft +              //
+                     kLeft + "\n" + "Customer: Yaw Boateng\n" + dashes(48) +  //
+                     kBold + "Product Name" + sp(11) + " Qty" + "     Price" + "        Amt\n" +
+                     kBoldOff + dashes(48) +                                           //
+                     "Milo 400g" + sp(14) + "   2" + "     12.50" + "      25.00\n" +  //
+                     "Coca-Cola 50cl (Crate" + sp(2) + "   1" + "     22.00" + "      22.00\n" +
+                     "of 12)\n" + dashes(48) +                        //
+                     "Subtotal" + sp(31) + kCedi + " 47.00\n" +       //
+                     "Discount" + sp(31) + "-" + kCedi + " 2.00\n" +  //
+                     kBold + kTall + "Total Sales" + sp(28) + kCedi + " 45.00\n" + kNormal +
+                     kBoldOff + "Forty Five Ghana Cedis Only\n" + dashes(48) +     //
+                     "Amount Given" + sp(27) + kCedi + " 10.00\n" +                //
+                     "On credit" + sp(30) + kCedi + " 35.00\n" +                   //
+                     "Change" + sp(34) + kCedi + " 0.00\n" +                       //
+                     "Customer now owes" + sp(22) + kCedi + " 50.00\n" +           //
+                     kCentre + kLeft + "\n" +                                      //
+                     "Sales Date" + sp(7) + "Tuesday, 05-Mar-2024 2:07:09 PM\n" +  //
+                     "Served By: Ama Mensah" + sp(16) + "Rec. No: 57\n" + "\n" +   //
+                     kCentre + "Thank you. Please come again!\n" + kLeft +         //
+                     kCentre + "Software: Zemora POS\n" + kLeft + "\n\n\n\n" + kCut;
   EXPECT_EQ(renderReceiptEscPos(sampleReceipt(48), kLogo, 0, true, true), want);
 }
 
@@ -97,23 +100,22 @@ TEST(ReceiptEscPos, NarrowVoidedMobileMoneyReceipt) {
   r.customerOwes = 0;
   r.amountWords = "Forty Seven Ghana Cedis Only";
   r.taxNote = "Prices include VAT";
-  std::string want =
-      kInit + kTable0 + kCentre + kBold + kTall + "Kofi Stores Wholesale\n" + kNormal + kBoldOff +
-      kCentre + "12 Market Road, Accra\n" + kLeft +             //
-      kCentre + "024 000 0000\n" + kLeft + kLeft +              //
-      kBold + kCentre + "*** CANCELLED SALE ***\n" + kLeft + kBoldOff + "\n" + dashes(32) +
-      kBold + "Item" + sp(25) + "Amt\n" + kBoldOff + dashes(32) +  //
-      "Milo 400g\n" + "  2 x 12.50" + sp(16) + "25.00\n" +         //
-      "Coca-Cola 50cl (Crate of 12)\n" + "  1 x 22.00" + sp(16) + "22.00\n" + dashes(32) +
-      kBold + kTall + "Total Sales" + sp(12) + kCedi + " 47.00\n" + kNormal + kBoldOff +
-      "Forty Seven Ghana Cedis Only\n" + dashes(32) +  //
-      // 31 + 9 characters do not fit on 32: the value goes below, right-aligned.
-      "Mobile Money (MP240305.1234.A)\n" + sp(23) + kCedi + " 47.00\n" +  //
-      kCentre + "Prices include VAT\n" + kLeft + "\n" +                   //
-      "Sales Date\n" + sp(1) + "Tuesday, 05-Mar-2024 2:07:09 PM\n" +     //
-      "Served By: Ama Mensah\n" + sp(21) + "Rec. No: 57\n" + "\n" +       //
-      kCentre + "Thank you. Please come again!\n" + kLeft +               //
-      kCentre + "Software: Zemora POS\n" + kLeft + "\n\n\n\n";
+  std::string want = kInit + kTable0 + kCentre + kBold + kTall + "Kofi Stores Wholesale\n" +
+                     kNormal + kBoldOff + kCentre + "12 Market Road, Accra\n" + kLeft +  //
+                     kCentre + "024 000 0000\n" + kLeft + kLeft +                        //
+                     kBold + kCentre + "*** CANCELLED SALE ***\n" + kLeft + kBoldOff + "\n" +
+                     dashes(32) + kBold + "Item" + sp(25) + "Amt\n" + kBoldOff + dashes(32) +  //
+                     "Milo 400g\n" + "  2 x 12.50" + sp(16) + "25.00\n" +                      //
+                     "Coca-Cola 50cl (Crate of 12)\n" + "  1 x 22.00" + sp(16) + "22.00\n" +
+                     dashes(32) + kBold + kTall + "Total Sales" + sp(12) + kCedi + " 47.00\n" +
+                     kNormal + kBoldOff + "Forty Seven Ghana Cedis Only\n" + dashes(32) +  //
+                     // 31 + 9 characters do not fit on 32: the value goes below, right-aligned.
+                     "Mobile Money (MP240305.1234.A)\n" + sp(23) + kCedi + " 47.00\n" +  //
+                     kCentre + "Prices include VAT\n" + kLeft + "\n" +                   //
+                     "Sales Date\n" + sp(1) + "Tuesday, 05-Mar-2024 2:07:09 PM\n" +      //
+                     "Served By: Ama Mensah\n" + sp(21) + "Rec. No: 57\n" + "\n" +       //
+                     kCentre + "Thank you. Please come again!\n" + kLeft +               //
+                     kCentre + "Software: Zemora POS\n" + kLeft + "\n\n\n\n";
   // A cancelled sale shows its banner and never the copy banner.
   EXPECT_EQ(renderReceiptEscPos(r, "", 2, false, false), want);
 }
@@ -193,42 +195,43 @@ TEST(LinesEscPos, TestPageAt24And64) {
   json settings = {{"shop_name", "Kofi Stores"}, {"currency", "GH\u00a2"}};
   {
     int w = 24;
-    std::string want =
-        kInit + kTable0 + kCentre + kBold + kTall + "Zemora POS test print\n" + kNormal +
-        kBoldOff + kLeft + dashes(w) +                              //
-        "Shop" + sp(9) + "Kofi Stores\n" +                          //
-        "Printer" + sp(7) + "ZemoraTest\n" +                        //
-        "Characters per line" + sp(3) + "24\n" + dashes(w) +        //
-        "Money sign check\n" + sp(12) + kCedi + " 1,234.50\n" +     //
-        dashes(w) +                                                 //
-        kCentre + "123456789012345678901234\n" + kLeft +            //
-        kCentre + "If the line of numbers\nabove fits on one line,\nthe width is right.\n" +
-        kLeft + "\n\n\n\n";
-    EXPECT_EQ(renderLinesEscPos("Zemora POS test print", "", w,
-                                testPageRows(settings, "ZemoraTest", w),
-                                {widthRuler(w), "If the line of numbers above fits on one "
-                                                "line, the width is right."},
-                                false),
-              want);
+    std::string want = kInit + kTable0 + kCentre + kBold + kTall + "Zemora POS test print\n" +
+                       kNormal + kBoldOff + kLeft + dashes(w) +                 //
+                       "Shop" + sp(9) + "Kofi Stores\n" +                       //
+                       "Printer" + sp(7) + "ZemoraTest\n" +                     //
+                       "Characters per line" + sp(3) + "24\n" + dashes(w) +     //
+                       "Money sign check\n" + sp(12) + kCedi + " 1,234.50\n" +  //
+                       dashes(w) +                                              //
+                       kCentre + "123456789012345678901234\n" + kLeft +         //
+                       kCentre +
+                       "If the line of numbers\nabove fits on one line,\nthe width is right.\n" +
+                       kLeft + "\n\n\n\n";
+    EXPECT_EQ(
+        renderLinesEscPos("Zemora POS test print", "", w, testPageRows(settings, "ZemoraTest", w),
+                          {widthRuler(w),
+                           "If the line of numbers above fits on one "
+                           "line, the width is right."},
+                          false),
+        want);
   }
   {
     int w = 64;
     std::string want =
         kInit + kTable0 + kCentre + kLogo + "\n" + kBold + kTall + "Zemora POS test print\n" +
-        kNormal + kBoldOff + kLeft + dashes(w) +                    //
-        "Shop" + sp(49) + "Kofi Stores\n" +                         //
-        "Printer" + sp(47) + "ZemoraTest\n" +                       //
-        "Characters per line" + sp(43) + "64\n" + dashes(w) +       //
-        "Money sign check" + sp(36) + kCedi + " 1,234.50\n" +       //
-        dashes(w) +                                                 //
-        kCentre +
-        "1234567890123456789012345678901234567890123456789012345678901234\n" + kLeft +
-        kCentre + "If the line of numbers above fits on one line, the width is\nright.\n" +
-        kLeft + "\n\n\n\n" + kCut;
+        kNormal + kBoldOff + kLeft + dashes(w) +               //
+        "Shop" + sp(49) + "Kofi Stores\n" +                    //
+        "Printer" + sp(47) + "ZemoraTest\n" +                  //
+        "Characters per line" + sp(43) + "64\n" + dashes(w) +  //
+        "Money sign check" + sp(36) + kCedi + " 1,234.50\n" +  //
+        dashes(w) +                                            //
+        kCentre + "1234567890123456789012345678901234567890123456789012345678901234\n" + kLeft +
+        kCentre + "If the line of numbers above fits on one line, the width is\nright.\n" + kLeft +
+        "\n\n\n\n" + kCut;
     EXPECT_EQ(renderLinesEscPos("Zemora POS test print", kLogo, w,
                                 testPageRows(settings, "ZemoraTest", w),
-                                {widthRuler(w), "If the line of numbers above fits on one "
-                                                "line, the width is right."},
+                                {widthRuler(w),
+                                 "If the line of numbers above fits on one "
+                                 "line, the width is right."},
                                 true),
               want);
   }

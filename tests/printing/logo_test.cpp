@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "api/error.h"
+#include "picture_fixture.h"
 #include "printing/image_codec.h"
 #include "printing/logo.h"
-#include "picture_fixture.h"
 
 namespace zemora {
 namespace {
@@ -13,7 +13,9 @@ using test::makePng;
 using test::solid;
 using test::spoilPixels;
 
-Picture decoded(const std::string& bytes) { return decodeImage(bytes); }
+Picture decoded(const std::string& bytes) {
+  return decodeImage(bytes);
+}
 
 std::string refusal(const std::string& bytes) {
   try {
@@ -55,8 +57,11 @@ TEST(ProcessLogo, KeepsSmallPicturesAndShrinksLargeOnes) {
   auto red = [](int, int) { return solid(200, 10, 10); };
   struct Case {
     int w, h, wantW, wantH;
-  } cases[] = {{16, 16, 16, 16}, {512, 100, 512, 100}, {2000, 1000, 512, 256},
-               {1000, 3000, 171, 512}, {6000, 16, 512, 1}};
+  } cases[] = {{16, 16, 16, 16},
+               {512, 100, 512, 100},
+               {2000, 1000, 512, 256},
+               {1000, 3000, 171, 512},
+               {6000, 16, 512, 1}};
   for (const auto& c : cases) {
     NormalLogo logo = processLogo(makePng(c.w, c.h, red));
     EXPECT_EQ(logo.width, c.wantW) << c.w << "x" << c.h;
@@ -80,9 +85,8 @@ TEST(ProcessLogo, TakesJpeg) {
 
 TEST(ProcessLogo, TransparentPixelsBecomeWhite) {
   // Left half transparent (black underneath), right half half-transparent black.
-  std::string png = makePng(16, 16, [](int x, int) {
-    return x < 8 ? solid(0, 0, 0, 0) : solid(0, 0, 0, 128);
-  });
+  std::string png =
+      makePng(16, 16, [](int x, int) { return x < 8 ? solid(0, 0, 0, 0) : solid(0, 0, 0, 128); });
   NormalLogo logo = processLogo(png);
   Picture back = decoded(logo.png);
   for (int c = 0; c < 4; ++c) EXPECT_EQ(back.rgba[c], 255) << c;
@@ -120,8 +124,13 @@ TEST(ScaleOnWhite, AveragesBoxes) {
 }
 
 std::string header(int rowBytes, int rows) {
-  return std::string{'\x1d', 'v', '0', '\0', static_cast<char>(rowBytes & 0xff),
-                     static_cast<char>(rowBytes >> 8), static_cast<char>(rows & 0xff),
+  return std::string{'\x1d',
+                     'v',
+                     '0',
+                     '\0',
+                     static_cast<char>(rowBytes & 0xff),
+                     static_cast<char>(rowBytes >> 8),
+                     static_cast<char>(rows & 0xff),
                      static_cast<char>(rows >> 8)};
 }
 
@@ -158,8 +167,7 @@ TEST(LogoRaster, DithersWithGamma) {
       {"mid grey", 16, 4, 128, "\xf7\xdf\xad\x75\xde\xdb\xb5\xb6"},
   };
   for (const auto& c : cases) {
-    std::string png =
-        makePng(c.w, c.h, [&](int, int) { return solid(c.level, c.level, c.level); });
+    std::string png = makePng(c.w, c.h, [&](int, int) { return solid(c.level, c.level, c.level); });
     std::string raster = logoRaster(png, 576);
     EXPECT_EQ(raster, header((c.w + 7) / 8, c.h) + c.wantRows) << c.name;
   }

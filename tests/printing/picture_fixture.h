@@ -66,6 +66,8 @@ inline std::string spoilPixels(std::string png) {
   return png;
 }
 
-inline Rgba solid(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) { return {r, g, b, a}; }
+inline Rgba solid(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) {
+  return {r, g, b, a};
+}
 
 }  // namespace zemora::test

@@ -2,6 +2,8 @@
 // whose device is a loopback socket that the test reads back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../sales/sales_fixture.h"
 #include "picture_fixture.h"
 #include "printing/escpos.h"
@@ -22,8 +24,7 @@ class PrintApi : public SalesTest {
     cups = new CupsServer;
     printer = new PrinterSocket;
     cups->useForThisProcess();
-    ASSERT_EQ(cups->admin("lpadmin", {"-p", kQueue, "-E", "-v", printer->uri()}), 0)
-        << cups->log();
+    ASSERT_EQ(cups->admin("lpadmin", {"-p", kQueue, "-E", "-v", printer->uri()}), 0) << cups->log();
     ASSERT_EQ(cups->admin("lpadmin", {"-d", kQueue}), 0) << cups->log();
   }
   static void TearDownTestSuite() {
@@ -48,7 +49,9 @@ class PrintApi : public SalesTest {
     EXPECT_EQ(r.status, 200) << r.text;
     return r.body.value("sale_id", int64_t{0});
   }
-  int64_t cashSale(Client& c) { return sell(c, cashBill({line(milo, 2), line(milo, 1, crate)}, 16500)); }
+  int64_t cashSale(Client& c) {
+    return sell(c, cashBill({line(milo, 2), line(milo, 1, crate)}, 16500));
+  }
   Resp print(Client& c, int64_t id) { return c.post("/api/print/sale/" + std::to_string(id)); }
   int64_t printCount(int64_t id) {
     return db().queryInt("SELECT print_count FROM sales WHERE id = ?", {id});
@@ -76,13 +79,19 @@ PrinterSocket* PrintApi::printer = nullptr;
 TEST_F(PrintApi, FirstPrintSendsEveryCopyInOneJobAndOpensTheDrawerOnce) {
   setSetting(db(), "print_copies", "3");
   setSetting(db(), "open_drawer", "1");
-  Resp up = admin.raw("POST", "/api/logo",
-                      makePng(64, 32, [](int x, int) { return solid(x * 4, 0, 0); }),
-                      {{"X-Zemora", "1"}, {"Content-Type", "image/png"}});
+  Resp up =
+      admin.raw("POST", "/api/logo", makePng(64, 32, [](int x, int) { return solid(x * 4, 0, 0); }),
+                {{"X-Zemora", "1"}, {"Content-Type", "image/png"}});
   ASSERT_EQ(up.status, 200) << up.text;
-  std::string logo =
-      logoRaster(*db().queryText("SELECT png FROM shop_logo"), paperDots(48));
+  std::string logo = logoRaster(*db().queryText("SELECT png FROM shop_logo"), paperDots(48));
   int64_t id = cashSale(cashier);
+  std::string docName =
+      "Receipt " + std::to_string(db().queryInt("SELECT receipt_no FROM sales WHERE id = ?", {id}));
+  auto documents = [&] {
+    std::vector<std::string> names = cups->jobNames(kQueue);
+    return std::count(names.begin(), names.end(), docName);
+  };
+  auto before = documents();
 
   Resp r = print(cashier, id);
   ASSERT_EQ(r.status, 200) << r.text;
@@ -110,6 +119,9 @@ TEST_F(PrintApi, FirstPrintSendsEveryCopyInOneJobAndOpensTheDrawerOnce) {
   EXPECT_EQ(*job, receiptBytes(id, 1, 1, false, logo));
   EXPECT_EQ(printCount(id), 2);
   EXPECT_EQ(auditCount("sale.reprint"), 1);
+
+  // Each print is one document named after the receipt.
+  EXPECT_EQ(documents() - before, 2);
 }
 
 TEST_F(PrintApi, CopiesOutsideOneToThreeMeanOne) {
@@ -133,7 +145,8 @@ TEST_F(PrintApi, CopiesOutsideOneToThreeMeanOne) {
 
 TEST_F(PrintApi, NoDrawerPulseWithoutCash) {
   setSetting(db(), "open_drawer", "1");
-  int64_t id = sell(cashier, {{"items", {line(milo, 2)}}, {"momo", 2500}, {"expected_total", 2500}});
+  int64_t id =
+      sell(cashier, {{"items", {line(milo, 2)}}, {"momo", 2500}, {"expected_total", 2500}});
   ASSERT_EQ(print(cashier, id).status, 200);
   std::optional<std::string> job = printer->nextJob();
   ASSERT_TRUE(job);
@@ -151,9 +164,9 @@ TEST_F(PrintApi, CashiersPrintOnlyTheirOwnSales) {
   EXPECT_EQ(print(cashier, 424242).error(), "Not found");
 
   // An admin may print any sale, and a cancelled one shows its banner.
-  ASSERT_EQ(admin.post("/api/sales/" + std::to_string(mine) + "/void", {{"reason", "wrong item"}})
-                .status,
-            200);
+  ASSERT_EQ(
+      admin.post("/api/sales/" + std::to_string(mine) + "/void", {{"reason", "wrong item"}}).status,
+      200);
   ASSERT_EQ(print(admin, mine).status, 200);
   std::optional<std::string> job = printer->nextJob();
   ASSERT_TRUE(job);
@@ -204,6 +217,11 @@ TEST_F(PrintApi, TestPageAtTheRequestedOrDefaultWidth) {
     int64_t width;
     int printed;
   } cases[] = {{32, 32}, {20, 48}, {100, 48}};
+  auto documents = [&] {
+    std::vector<std::string> names = cups->jobNames(kQueue);
+    return std::count(names.begin(), names.end(), "Zemora POS test");
+  };
+  auto before = documents();
   for (const auto& c : cases) {
     Resp r = admin.post("/api/print/test", {{"printer", kQueue}, {"width", c.width}});
     ASSERT_EQ(r.status, 200) << r.text;
@@ -222,6 +240,7 @@ TEST_F(PrintApi, TestPageAtTheRequestedOrDefaultWidth) {
                         std::to_string(c.printed)),
               std::string::npos);
   }
+  EXPECT_EQ(documents() - before, 3);
   EXPECT_EQ(cashier.post("/api/print/test", {{"printer", kQueue}, {"width", 48}}).status, 403);
   Resp bad = admin.post("/api/print/test", {{"printer", "NoSuchPrinter"}, {"width", 48}});
   EXPECT_EQ(bad.status, 502);

@@ -26,12 +26,12 @@ TEST(PrinterText, MapsEveryCharacterToOneByte) {
       {"\x7f\x10\x1f", "???"},
       // Bytes that are not valid UTF-8: one "?" each.
       {"\xff", "?"},
-      {"a\xc3", "a?"},            // cut short at the end
-      {"\xc3(", "?("},            // a lead byte without its continuation
-      {"\xc0\xaf", "??"},         // overlong
-      {"\xed\xa0\x80", "???"},    // a surrogate
+      {"a\xc3", "a?"},               // cut short at the end
+      {"\xc3(", "?("},               // a lead byte without its continuation
+      {"\xc0\xaf", "??"},            // overlong
+      {"\xed\xa0\x80", "???"},       // a surrogate
       {"\xf4\x90\x80\x80", "????"},  // above U+10FFFF
-      {"\x80\xa2", "??"},         // stray continuation bytes
+      {"\x80\xa2", "??"},            // stray continuation bytes
   };
   for (const auto& c : cases) {
     EXPECT_EQ(toPrinterText(c.in), c.want) << c.in;

@@ -8,7 +8,7 @@ namespace {
 // A spooler that records the steps and fails where told.
 struct FakeSpooler : Spooler {
   std::string defaultName = "Counter";
-  std::string failAt;      // "open", "start", "write", "end"
+  std::string failAt;       // "open", "start", "write", "end"
   size_t takes = SIZE_MAX;  // bytes the write step accepts
   std::vector<std::string> steps;
   std::string received;
@@ -69,11 +69,20 @@ TEST(PrintRaw, FailuresSayWhereTheyHappened) {
     std::vector<std::string> steps;
   } cases[] = {
       {"", "", "", "no printer chosen and no default printer found", {}},
-      {"open", "Counter", "", "cannot open printer \"Counter\": The printer or class does not exist.",
+      {"open",
+       "Counter",
+       "",
+       "cannot open printer \"Counter\": The printer or class does not exist.",
        {"open Counter"}},
-      {"start", "", "Bar \"1\"", "printer \"Bar \\\"1\\\"\" refused the job: queue paused",
+      {"start",
+       "",
+       "Bar \"1\"",
+       "printer \"Bar \\\"1\\\"\" refused the job: queue paused",
        {"open Bar \"1\"", "start Receipt 7", "close"}},
-      {"write", "", "Bar", "sending to printer failed: connection reset",
+      {"write",
+       "",
+       "Bar",
+       "sending to printer failed: connection reset",
        {"open Bar", "start Receipt 7", "write", "abort", "close"}},
       {"end", "", "Bar", "job lost", {"open Bar", "start Receipt 7", "write", "end", "close"}},
   };
@@ -90,8 +99,7 @@ TEST(PrintRaw, AShortWriteIsAFailure) {
   // Half a receipt must not count as printed.
   FakeSpooler s;
   s.takes = 2;
-  EXPECT_EQ(failure(s, "Bar", "abcde"),
-            "sending to printer failed: only 2 of 5 bytes were taken");
+  EXPECT_EQ(failure(s, "Bar", "abcde"), "sending to printer failed: only 2 of 5 bytes were taken");
   EXPECT_EQ(s.steps,
             (std::vector<std::string>{"open Bar", "start Receipt 7", "write", "abort", "close"}));
   FakeSpooler none;
