@@ -4,6 +4,7 @@
 // share one.
 #include <cups/cups.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/printers.h"
@@ -36,7 +37,7 @@ std::string lastError() {
   return cupsLastErrorString();
 }
 
-// Runs one IPP request; a missing answer is an error with libcups' text.
+// Runs one IPP request (libcups frees it); the status is cupsLastError().
 Ipp ask(http_t* http, ipp_t* request, const char* resource = "/") {
   Ipp resp(cupsDoRequest(http, request, resource));
   return resp;
