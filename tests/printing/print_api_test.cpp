@@ -21,11 +21,17 @@ class PrintApi : public SalesTest {
  protected:
   static void SetUpTestSuite() {
     if (CupsServer::tool("cupsd").empty()) return;
-    cups = new CupsServer;
-    printer = new PrinterSocket;
+    try {
+      cups = new CupsServer;
+      printer = new PrinterSocket;
+    } catch (const std::exception& e) {
+      startError = e.what();
+      return;
+    }
     cups->useForThisProcess();
-    ASSERT_EQ(cups->admin("lpadmin", {"-p", kQueue, "-E", "-v", printer->uri()}), 0) << cups->log();
-    ASSERT_EQ(cups->admin("lpadmin", {"-d", kQueue}), 0) << cups->log();
+    if (cups->admin("lpadmin", {"-p", kQueue, "-E", "-v", printer->uri()}) != 0 ||
+        cups->admin("lpadmin", {"-d", kQueue}) != 0)
+      startError = "lpadmin failed: " + cups->log();
   }
   static void TearDownTestSuite() {
     delete printer;
@@ -35,7 +41,10 @@ class PrintApi : public SalesTest {
   }
 
   void SetUp() override {
-    if (!cups) GTEST_SKIP() << "cupsd is not installed (Debian package cups)";
+    if (CupsServer::tool("cupsd").empty())
+      GTEST_SKIP() << "cupsd is not installed (Debian package cups)";
+    // Installed but not working is a failure, never a skip.
+    ASSERT_TRUE(startError.empty() && cups && printer) << startError;
     printer->clear();
     setSetting(db(), "printer_name", kQueue);
     milo = addProduct(db(), "Milo 400g", 1250, 900, 100);
@@ -70,11 +79,13 @@ class PrintApi : public SalesTest {
 
   static CupsServer* cups;
   static PrinterSocket* printer;
+  static std::string startError;
   int64_t milo = 0, crate = 0;
 };
 
 CupsServer* PrintApi::cups = nullptr;
 PrinterSocket* PrintApi::printer = nullptr;
+std::string PrintApi::startError;
 
 TEST_F(PrintApi, FirstPrintSendsEveryCopyInOneJobAndOpensTheDrawerOnce) {
   setSetting(db(), "print_copies", "3");
