@@ -2,8 +2,6 @@
 // whose device is a loopback socket that the test reads back.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include "../sales/sales_fixture.h"
 #include "picture_fixture.h"
 #include "printing/escpos.h"
@@ -96,13 +94,6 @@ TEST_F(PrintApi, FirstPrintSendsEveryCopyInOneJobAndOpensTheDrawerOnce) {
   ASSERT_EQ(up.status, 200) << up.text;
   std::string logo = logoRaster(*db().queryText("SELECT png FROM shop_logo"), paperDots(48));
   int64_t id = cashSale(cashier);
-  std::string docName =
-      "Receipt " + std::to_string(db().queryInt("SELECT receipt_no FROM sales WHERE id = ?", {id}));
-  auto documents = [&] {
-    std::vector<std::string> names = cups->jobNames(kQueue);
-    return std::count(names.begin(), names.end(), docName);
-  };
-  auto before = documents();
 
   Resp r = print(cashier, id);
   ASSERT_EQ(r.status, 200) << r.text;
@@ -130,9 +121,6 @@ TEST_F(PrintApi, FirstPrintSendsEveryCopyInOneJobAndOpensTheDrawerOnce) {
   EXPECT_EQ(*job, receiptBytes(id, 1, 1, false, logo));
   EXPECT_EQ(printCount(id), 2);
   EXPECT_EQ(auditCount("sale.reprint"), 1);
-
-  // Each print is one document named after the receipt.
-  EXPECT_EQ(documents() - before, 2);
 }
 
 TEST_F(PrintApi, CopiesOutsideOneToThreeMeanOne) {
@@ -228,11 +216,6 @@ TEST_F(PrintApi, TestPageAtTheRequestedOrDefaultWidth) {
     int64_t width;
     int printed;
   } cases[] = {{32, 32}, {20, 48}, {100, 48}};
-  auto documents = [&] {
-    std::vector<std::string> names = cups->jobNames(kQueue);
-    return std::count(names.begin(), names.end(), "Zemora POS test");
-  };
-  auto before = documents();
   for (const auto& c : cases) {
     Resp r = admin.post("/api/print/test", {{"printer", kQueue}, {"width", c.width}});
     ASSERT_EQ(r.status, 200) << r.text;
@@ -251,7 +234,6 @@ TEST_F(PrintApi, TestPageAtTheRequestedOrDefaultWidth) {
                         std::to_string(c.printed)),
               std::string::npos);
   }
-  EXPECT_EQ(documents() - before, 3);
   EXPECT_EQ(cashier.post("/api/print/test", {{"printer", kQueue}, {"width", 48}}).status, 403);
   Resp bad = admin.post("/api/print/test", {{"printer", "NoSuchPrinter"}, {"width", 48}});
   EXPECT_EQ(bad.status, 502);

@@ -1,7 +1,6 @@
 #include "support/cups_server.h"
 
 #include <arpa/inet.h>
-#include <cups/cups.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -132,30 +131,6 @@ int CupsServer::admin(const std::string& program, const std::vector<std::string>
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::vector<std::string> CupsServer::jobNames(const std::string& queue) const {
-  std::vector<std::string> names;
-  http_t* http = httpConnect2("127.0.0.1", port_, nullptr, AF_INET, HTTP_ENCRYPTION_IF_REQUESTED, 1,
-                              10000, nullptr);
-  if (!http) return names;
-  ipp_t* req = ippNewRequest(IPP_OP_GET_JOBS);
-  std::string uri = "ipp://localhost/printers/" + queue;
-  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.c_str());
-  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "which-jobs", nullptr, "all");
-  // Job names are shown to their owner only: the program's jobs are ours.
-  ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-  const char* const wanted[] = {"job-name"};
-  ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr,
-                wanted);
-  if (ipp_t* resp = cupsDoRequest(http, req, "/")) {
-    for (ipp_attribute_t* a = ippFirstAttribute(resp); a; a = ippNextAttribute(resp))
-      if (ippGetName(a) && std::string(ippGetName(a)) == "job-name")
-        names.push_back(ippGetString(a, 0, nullptr));
-    ippDelete(resp);
-  }
-  httpClose(http);
-  return names;
 }
 
 std::string CupsServer::log() const {

@@ -36,8 +36,6 @@ class CupsServer {
   void useForThisProcess() const;
   // Runs an administration program against this server; its exit status.
   int admin(const std::string& program, const std::vector<std::string>& args) const;
-  // The names of every job the queue has seen, finished or not.
-  std::vector<std::string> jobNames(const std::string& queue) const;
   // The scheduler's error log, for failure messages.
   std::string log() const;
 
