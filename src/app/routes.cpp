@@ -5,6 +5,8 @@
 #include "catalogue/categories.h"
 #include "catalogue/products.h"
 #include "catalogue/split.h"
+#include "printing/logo_api.h"
+#include "printing/print_jobs.h"
 #include "sales/cart_events.h"
 #include "sales/create_sale.h"
 #include "sales/held.h"
@@ -34,6 +36,12 @@ std::vector<Route> apiRoutes() {
       {"POST", "/api/users", kAdmin, createUser},
       {"PUT", "/api/users/{id}", kAdmin, updateUser},
       {"PUT", "/api/settings", kAdmin, saveSettings},
+      {"GET", "/api/logo", kPublic, getLogo},
+      {"POST", "/api/logo", kAdmin, uploadLogo},
+      {"DELETE", "/api/logo", kAdmin, deleteLogo},
+      {"GET", "/api/printers", kSignedIn, apiPrinters},
+      {"POST", "/api/print/sale/{id}", kSignedIn, printSale},
+      {"POST", "/api/print/test", kAdmin, printTest},
       {"GET", "/api/products", kSignedIn, listProducts},
       {"GET", "/api/products/{id}", kSignedIn, getProduct},
       {"POST", "/api/products", kAdmin, createProduct},

@@ -1,0 +1,184 @@
+// The spooler on Linux: CUPS through libcups. The server is the one libcups
+// chooses (the CUPS_SERVER environment variable, client.conf, or the local
+// scheduler). Every call opens its own connection, so request threads never
+// share one.
+#include <cups/cups.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/printers.h"
+
+namespace zemora::platform {
+namespace {
+
+struct HttpCloser {
+  void operator()(http_t* h) const { httpClose(h); }
+};
+using Http = std::unique_ptr<http_t, HttpCloser>;
+
+struct IppDeleter {
+  void operator()(ipp_t* p) const { ippDelete(p); }
+};
+using Ipp = std::unique_ptr<ipp_t, IppDeleter>;
+
+Http connectSpooler() {
+  http_t* h = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
+                           nullptr);
+  if (!h) throw PrintError(std::string("cannot reach the print service: ") + cupsLastErrorString());
+  return Http(h);
+}
+
+bool failed(ipp_status_t s) {
+  return s > IPP_STATUS_OK_EVENTS_COMPLETE;
+}
+
+std::string lastError() {
+  return cupsLastErrorString();
+}
+
+// Runs one IPP request (libcups frees it); the status is cupsLastError().
+Ipp ask(http_t* http, ipp_t* request, const char* resource = "/") {
+  Ipp resp(cupsDoRequest(http, request, resource));
+  return resp;
+}
+
+std::string printerUri(const std::string& name) {
+  char uri[HTTP_MAX_URI];
+  httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", 0,
+                   "/printers/%s", name.c_str());
+  return uri;
+}
+
+class CupsJob : public SpoolJob {
+ public:
+  CupsJob(Http http, std::string printer) : http_(std::move(http)), printer_(std::move(printer)) {
+    ipp_t* req = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
+                 printerUri(printer_).c_str());
+    static const char* const kWanted[] = {"printer-state", "printer-state-message",
+                                          "printer-is-accepting-jobs"};
+    ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
+                  kWanted);
+    Ipp resp = ask(http_.get(), req);
+    if (!resp || failed(cupsLastError())) throw PrintError(lastError());
+    if (ipp_attribute_t* a = ippFindAttribute(resp.get(), "printer-state", IPP_TAG_ENUM))
+      stopped_ = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
+    if (ipp_attribute_t* a =
+            ippFindAttribute(resp.get(), "printer-is-accepting-jobs", IPP_TAG_BOOLEAN))
+      accepting_ = ippGetBoolean(a, 0) != 0;
+    if (ipp_attribute_t* a = ippFindAttribute(resp.get(), "printer-state-message", IPP_TAG_TEXT))
+      if (const char* s = ippGetString(a, 0, nullptr)) stateMessage_ = s;
+  }
+
+  ~CupsJob() override {
+    if (job_ > 0 && !finished_) abortDoc();
+  }
+
+  void startDoc(const std::string& docName) override {
+    // A stopped queue would hold the job and the receipt would never come out.
+    if (stopped_)
+      throw PrintError(stateMessage_.empty() ? "the printer is stopped"
+                                             : "the printer is stopped (" + stateMessage_ + ")");
+    if (!accepting_) throw PrintError("the printer is not accepting jobs");
+    job_ = cupsCreateJob(http_.get(), printer_.c_str(), docName.c_str(), 0, nullptr);
+    if (job_ <= 0) throw PrintError(lastError());
+    if (cupsStartDocument(http_.get(), printer_.c_str(), job_, docName.c_str(), CUPS_FORMAT_RAW,
+                          1) != HTTP_STATUS_CONTINUE) {
+      std::string why = lastError();
+      abortDoc();
+      throw PrintError(why);
+    }
+  }
+
+  size_t write(std::string_view data) override {
+    constexpr size_t kChunk = 65536;
+    size_t sent = 0;
+    while (sent < data.size()) {
+      size_t n = std::min(kChunk, data.size() - sent);
+      if (cupsWriteRequestData(http_.get(), data.data() + sent, n) != HTTP_STATUS_CONTINUE)
+        throw PrintError(lastError());
+      sent += n;
+    }
+    return sent;
+  }
+
+  void endDoc() override {
+    ipp_status_t s = cupsFinishDocument(http_.get(), printer_.c_str());
+    finished_ = true;
+    if (failed(s)) throw PrintError(lastError());
+  }
+
+  void abortDoc() noexcept override {
+    if (job_ <= 0 || finished_) return;
+    finished_ = true;
+    // The connection may be in the middle of a request: cancel on a new one.
+    try {
+      Http other = connectSpooler();
+      cupsCancelJob2(other.get(), printer_.c_str(), job_, 0);
+    } catch (...) {
+    }
+  }
+
+ private:
+  Http http_;
+  std::string printer_;
+  bool stopped_ = false, accepting_ = true, finished_ = false;
+  std::string stateMessage_;
+  int job_ = 0;
+};
+
+class CupsSpooler : public Spooler {
+ public:
+  std::string defaultPrinter() override {
+    try {
+      Http http = connectSpooler();
+      Ipp resp = ask(http.get(), ippNewRequest(IPP_OP_CUPS_GET_DEFAULT));
+      if (!resp || failed(cupsLastError())) return {};
+      ipp_attribute_t* a = ippFindAttribute(resp.get(), "printer-name", IPP_TAG_NAME);
+      const char* name = a ? ippGetString(a, 0, nullptr) : nullptr;
+      return name ? name : "";
+    } catch (const PrintError&) {
+      return {};
+    }
+  }
+
+  std::unique_ptr<SpoolJob> open(const std::string& printer) override {
+    return std::make_unique<CupsJob>(connectSpooler(), printer);
+  }
+};
+
+}  // namespace
+
+PrinterList listPrinters() {
+  PrinterList out;
+  Http http = connectSpooler();
+  ipp_t* req = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
+  static const char* const kWanted[] = {"printer-name"};
+  ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr,
+                kWanted);
+  Ipp resp = ask(http.get(), req);
+  ipp_status_t status = cupsLastError();
+  // "Not found" is how the scheduler says there are no printers.
+  if (status != IPP_STATUS_ERROR_NOT_FOUND) {
+    if (!resp || failed(status)) throw PrintError(lastError());
+    for (ipp_attribute_t* a = ippFirstAttribute(resp.get()); a; a = ippNextAttribute(resp.get())) {
+      const char* name = ippGetName(a);
+      if (name && std::string_view(name) == "printer-name" && ippGetValueTag(a) == IPP_TAG_NAME)
+        if (const char* v = ippGetString(a, 0, nullptr)) out.names.push_back(v);
+    }
+  }
+  out.defaultName = systemSpooler().defaultPrinter();
+  return out;
+}
+
+std::string defaultPrinter() {
+  return systemSpooler().defaultPrinter();
+}
+
+Spooler& systemSpooler() {
+  static CupsSpooler spooler;
+  return spooler;
+}
+
+}  // namespace zemora::platform

@@ -1,0 +1,109 @@
+#include "printing/logo_api.h"
+
+#include <chrono>
+
+#include "api/error.h"
+#include "app/app.h"
+#include "printing/logo.h"
+#include "printing/print_settings.h"
+#include "store/audit.h"
+#include "store/clock.h"
+#include "store/settings.h"
+#include "util/log.h"
+
+namespace zemora {
+namespace {
+
+constexpr size_t kUploadLimit = 8 * 1024 * 1024;
+constexpr size_t kCacheEntries = 4;
+
+}  // namespace
+
+std::string logoCacheKey(const std::string& version, int dots) {
+  return version + "/" + std::to_string(dots);
+}
+
+std::string logoVersionAt(int64_t nanos) {
+  const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";
+  uint64_t v = nanos < 0 ? 0 : static_cast<uint64_t>(nanos);
+  std::string out;
+  do {
+    out.insert(out.begin(), digits[v % 36]);
+    v /= 36;
+  } while (v > 0);
+  return out;
+}
+
+std::string receiptLogo(App& app, const json& settings, int receiptWidth) {
+  std::string version = settingText(settings, "logo_version");
+  if (version.empty() || settingText(settings, "receipt_logo") != "1") return {};
+  std::string key = logoCacheKey(version, paperDots(receiptWidth));
+
+  std::lock_guard lock(app.logoMu);
+  if (auto it = app.logoCache.find(key); it != app.logoCache.end()) return it->second;
+  std::optional<std::string> png;
+  try {
+    png = app.db->queryText("SELECT png FROM shop_logo WHERE id = 1");
+  } catch (const std::exception& e) {
+    logLine(std::string("logo: ") + e.what());
+    return {};
+  }
+  if (!png) return {};
+  std::string raster;
+  try {
+    raster = logoRaster(*png, paperDots(receiptWidth));
+  } catch (const std::exception& e) {
+    logLine(std::string("logo raster: ") + e.what());
+    return {};
+  }
+  if (app.logoCache.size() >= kCacheEntries) app.logoCache.clear();
+  app.logoCache[key] = raster;
+  return raster;
+}
+
+Reply getLogo(App& app, Request& req, const User*) {
+  std::optional<std::string> png = app.db->queryText("SELECT png FROM shop_logo WHERE id = 1");
+  if (!png) throw apiErr(404, "Logo not found");
+  std::string etag = "\"" + setting(*app.db, "logo_version") + "\"";
+  req.res.set_header("ETag", etag);
+  req.res.set_header("Cache-Control", "no-cache");
+  if (req.http.get_header_value("If-None-Match") == etag) {
+    req.res.status = 304;
+    return Reply::written();
+  }
+  req.res.status = 200;
+  req.res.set_content(*png, "image/png");
+  return Reply::written();
+}
+
+Reply uploadLogo(App& app, Request& req, const User* user) {
+  if (req.body().size() > kUploadLimit)
+    throw apiErr(400, "That picture is too big. Use a file smaller than 8 MB.");
+  NormalLogo logo = processLogo(req.body());
+  auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count();
+  std::string version = logoVersionAt(nanos);
+  withTx(*app.db, [&](Tx& tx) {
+    tx.exec(
+        "INSERT OR REPLACE INTO shop_logo(id, png, width, height, updated_at) "
+        "VALUES(1, ?, ?, ?, ?)",
+        {json::binary(std::vector<uint8_t>(logo.png.begin(), logo.png.end())), logo.width,
+         logo.height, nowStr()});
+    setSettings(tx, {{"logo_version", version}});
+    audit(tx, user, "settings.logo", 0, "",
+          {{"action", "set"}, {"width", logo.width}, {"height", logo.height}});
+  });
+  return json{{"logo_version", version}, {"width", logo.width}, {"height", logo.height}};
+}
+
+Reply deleteLogo(App& app, Request&, const User* user) {
+  withTx(*app.db, [&](Tx& tx) {
+    tx.exec("DELETE FROM shop_logo WHERE id = 1");
+    setSettings(tx, {{"logo_version", ""}});
+    audit(tx, user, "settings.logo", 0, "", {{"action", "remove"}});
+  });
+  return json{{"logo_version", ""}};
+}
+
+}  // namespace zemora

@@ -1,0 +1,40 @@
+#include "printing/print_day.h"
+
+#include "api/error.h"
+#include "app/app.h"
+#include "platform/printers.h"
+#include "printing/day_rows.h"
+#include "printing/logo_api.h"
+#include "printing/print_settings.h"
+#include "printing/receipt.h"
+#include "store/audit.h"
+#include "store/settings.h"
+
+namespace zemora {
+namespace {
+
+std::string textOf(const json& j, const char* key) {
+  auto it = j.find(key);
+  return it != j.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+}  // namespace
+
+Reply printDay(App& app, Request& req, const User* user) {
+  json d = daySummary(*app.db, req.query("date"));
+  json s = settings(*app.db);
+  int width = receiptWidth(settingText(s, "receipt_width"));
+  std::string bytes = renderLinesEscPos(
+      settingText(s, "shop_name") + " - Day summary", receiptLogo(app, s, width), width,
+      dayRows(d, settingText(s, "currency"), user->full_name, user->IsAdmin()), {"Zemora POS"},
+      settingText(s, "cut_paper") == "1");
+  try {
+    platform::printRaw(settingText(s, "printer_name"), bytes, "Day summary");
+  } catch (const platform::PrintError& e) {
+    throw apiErr(502, std::string("Printing failed: ") + e.what());
+  }
+  audit(*app.db, user, "report.day_printed", 0, "", {{"date", textOf(d, "date")}});
+  return {};
+}
+
+}  // namespace zemora
