@@ -1,6 +1,8 @@
 #include "store/db.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "api/error.h"
 #include "util/text.h"
@@ -335,23 +337,64 @@ void Pool::release(Conn& c) {
 
 // --- Tx ------------------------------------------------------------------
 
-Tx::Tx(Pool& pool) : pool_(pool), conn_(&pool.acquire()) {
+namespace {
+// The transactions open on this thread, innermost last.
+thread_local std::vector<Tx*> openOnThisThread;
+}  // namespace
+
+Tx::Tx(Pool& pool) : pool_(pool) {
+  for (auto it = openOnThisThread.rbegin(); it != openOnThisThread.rend(); ++it) {
+    if (&(*it)->pool_ != &pool) continue;
+    // Waiting for the writer's turn here would wait for ourselves.
+    conn_ = (*it)->conn_;
+    savepoint_ = strf("nested_%zu", openOnThisThread.size());
+    exec("SAVEPOINT " + savepoint_);
+    openOnThisThread.push_back(this);
+    return;
+  }
+  // The turn comes before the connection, so that no waiting writer holds a
+  // connection that the writer in front of it may need.
+  std::unique_lock turn(pool.writer_);
+  conn_ = &pool.acquire();
   try {
     exec("BEGIN IMMEDIATE");
   } catch (...) {
     pool_.release(*conn_);
     throw;
   }
+  turn.release();  // kept until finish()
+  openOnThisThread.push_back(this);
 }
 
 Tx::~Tx() {
-  if (!done_) sqlite3_exec(conn_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-  pool_.release(*conn_);
+  if (done_) return;
+  if (savepoint_.empty()) {
+    sqlite3_exec(conn_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  } else {
+    std::string undo = "ROLLBACK TO " + savepoint_ + "; RELEASE " + savepoint_;
+    sqlite3_exec(conn_->handle(), undo.c_str(), nullptr, nullptr, nullptr);
+  }
+  finish();
 }
 
 void Tx::commit() {
-  exec("COMMIT");
+  exec(savepoint_.empty() ? "COMMIT" : "RELEASE " + savepoint_);
   done_ = true;
+  finish();
+}
+
+Conn& Tx::acquire() {
+  if (!conn_) throw DbError(SQLITE_MISUSE, "the transaction has ended");
+  return *conn_;
+}
+
+void Tx::finish() {
+  auto it = std::find(openOnThisThread.rbegin(), openOnThisThread.rend(), this);
+  if (it != openOnThisThread.rend()) openOnThisThread.erase(std::next(it).base());
+  Conn* c = std::exchange(conn_, nullptr);
+  if (!savepoint_.empty()) return;
+  pool_.release(*c);
+  pool_.writer_.unlock();
 }
 
 json nullStr(const std::string& s) {

@@ -126,22 +126,33 @@ class Pool : public querier {
   std::vector<std::unique_ptr<Conn>> idle_;
   int open_ = 0;
   bool closed_ = false;
+  // This process's writers queue here, before they take a connection, instead
+  // of sleeping in SQLite's busy back-off; the busy timeout is left for
+  // other processes and for writes outside a transaction.
+  std::mutex writer_;
 };
 
-// An open transaction on one connection of the pool.
+// An open transaction on one connection of the pool. Opened while the same
+// thread already has one open on the pool, it is a savepoint inside that one
+// (it commits into it, or rolls back only its own changes).
 class Tx : public querier {
  public:
-  explicit Tx(Pool& pool);  // BEGIN IMMEDIATE
+  explicit Tx(Pool& pool);  // waits its turn, then BEGIN IMMEDIATE
   ~Tx() override;           // rolls back unless committed
+  Tx(const Tx&) = delete;
+  Tx& operator=(const Tx&) = delete;
   void commit();
 
  protected:
-  Conn& acquire() override { return *conn_; }
+  Conn& acquire() override;
   void release(Conn&) override {}
 
  private:
+  void finish();  // gives back the connection and the writer's turn
+
   Pool& pool_;
-  Conn* conn_;
+  Conn* conn_ = nullptr;
+  std::string savepoint_;  // empty for the outermost transaction
   bool done_ = false;
 };
 
