@@ -46,7 +46,7 @@ class Conn {
   // A prepared statement for `sql`, bound to `args`, reset when the lease ends.
   class Stmt {
    public:
-    Stmt(Conn& c, const std::string& sql) : conn_(c) {
+    Stmt(Conn& c, std::string_view sql) : conn_(c) {
       auto it = c.cache_.find(sql);
       if (it != c.cache_.end() && !it->second.busy) {
         entry_ = &it->second;
@@ -54,12 +54,12 @@ class Conn {
         entry_->busy = true;
         return;
       }
-      if (sqlite3_prepare_v3(c.db_, sql.c_str(), static_cast<int>(sql.size()),
+      if (sqlite3_prepare_v3(c.db_, sql.data(), static_cast<int>(sql.size()),
                              SQLITE_PREPARE_PERSISTENT, &st_, nullptr) != SQLITE_OK)
         c.fail();
       if (!st_) throw DbError(SQLITE_MISUSE, "empty statement");
       if (it == c.cache_.end()) {
-        entry_ = &c.cache_.emplace(sql, Entry{st_, true}).first->second;
+        entry_ = &c.cache_.emplace(std::string(sql), Entry{st_, true}).first->second;
       }
     }
     ~Stmt() {
@@ -136,8 +136,14 @@ class Conn {
   [[noreturn]] void fail() { throw DbError(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)); }
 
  private:
+  // Looked up by the caller's text as it is, without copying it first.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+
   sqlite3* db_ = nullptr;
-  std::unordered_map<std::string, Entry> cache_;
+  std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> cache_;
 };
 
 // --- Row ---------------------------------------------------------------
@@ -168,7 +174,7 @@ json Row::value(int i) const {
 
 // --- querier -------------------------------------------------------------
 
-int64_t querier::exec(const std::string& sql, const Args& args) {
+int64_t querier::exec(std::string_view sql, const Args& args) {
   Lent lent{this, acquire()};
   Conn& c = lent.c;
   Conn::Stmt st(c, sql);
@@ -188,7 +194,7 @@ void querier::execScript(const std::string& sql) {
   }
 }
 
-int64_t querier::insert(const std::string& sql, const Args& args) {
+int64_t querier::insert(std::string_view sql, const Args& args) {
   Lent lent{this, acquire()};
   Conn& c = lent.c;
   Conn::Stmt st(c, sql);
@@ -198,7 +204,7 @@ int64_t querier::insert(const std::string& sql, const Args& args) {
   return sqlite3_last_insert_rowid(c.handle());
 }
 
-void querier::each(const std::string& sql, const Args& args,
+void querier::each(std::string_view sql, const Args& args,
                    const std::function<void(const Row&)>& fn) {
   Lent lent{this, acquire()};
   Conn& c = lent.c;
@@ -208,7 +214,7 @@ void querier::each(const std::string& sql, const Args& args,
   while (st.step()) fn(row);
 }
 
-json querier::queryMaps(const std::string& sql, const Args& args) {
+json querier::queryMaps(std::string_view sql, const Args& args) {
   json rows = json::array();
   each(sql, args, [&](const Row& r) {
     json obj = json::object();
@@ -218,13 +224,13 @@ json querier::queryMaps(const std::string& sql, const Args& args) {
   return rows;
 }
 
-json querier::queryMap(const std::string& sql, const Args& args) {
+json querier::queryMap(std::string_view sql, const Args& args) {
   json rows = queryMaps(sql, args);
   if (rows.empty()) throw NoRows();
   return std::move(rows[0]);
 }
 
-int64_t querier::queryInt(const std::string& sql, const Args& args) {
+int64_t querier::queryInt(std::string_view sql, const Args& args) {
   int64_t v = 0;
   bool first = true;
   each(sql, args, [&](const Row& r) {
@@ -234,7 +240,7 @@ int64_t querier::queryInt(const std::string& sql, const Args& args) {
   return v;
 }
 
-std::optional<std::string> querier::queryText(const std::string& sql, const Args& args) {
+std::optional<std::string> querier::queryText(std::string_view sql, const Args& args) {
   std::optional<std::string> v;
   bool first = true;
   each(sql, args, [&](const Row& r) {
