@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/allocator.h"
 #include "store/clock.h"
 #include "store/open.h"
 #include "support/server.h"
@@ -313,6 +314,7 @@ void print(const char* what, const Figures& f, const std::string& goal, bool met
 // With names (same, single, one, four) only those scenarios run, for a
 // profiler; their goals are judged only when everything ran.
 int main(int argc, char** argv) {
+  platform::tuneAllocator();  // as the program does at start-up
   std::vector<std::string> only(argv + 1, argv + argc);
   auto wanted = [&](const char* name) {
     return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
