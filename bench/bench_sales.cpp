@@ -345,6 +345,10 @@ int main(int argc, char** argv) {
   std::snprintf(goal, sizeof goal, "goal p99 < %.0f ms", kFourTillsP99GoalMs);
   bool fourMet = four.p99ms < kFourTillsP99GoalMs;
   print("sales, four tills at once", four, goal, fourMet);
+  // A till queued behind the other three waits for their commits and its own.
+  double floorMs = 4 * sameRows.p50ms;
+  std::printf("four sales' rows back to back take %.2f ms here%s\n", floorMs,
+              floorMs >= kFourTillsP99GoalMs ? ": this disk cannot meet the four-till goal" : "");
   std::printf("goals: %s\n", oneMet && fourMet ? "met" : "NOT met");
   return 0;
 }
