@@ -130,9 +130,9 @@ void check(sqlite3* db, int rc) {
 
 sqlite3* openRaw(const std::string& path) {
   sqlite3* db = nullptr;
-  check(db, sqlite3_open_v2(sqliteURI(path).c_str(), &db,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                            nullptr));
+  check(db,
+        sqlite3_open_v2(sqliteURI(path).c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr));
   check(db, sqlite3_exec(db, kConnectionSettings, nullptr, nullptr, nullptr));
   return db;
 }
@@ -277,8 +277,8 @@ Figures singleRowCommits() {
   TempDir dir;
   openDB(dir / "bare.db").reset();  // the program's file format and journal mode
   sqlite3* db = openRaw(dir / "bare.db");
-  check(db, sqlite3_exec(db, "CREATE TABLE t(id INTEGER PRIMARY KEY, v INTEGER NOT NULL)",
-                         nullptr, nullptr, nullptr));
+  check(db, sqlite3_exec(db, "CREATE TABLE t(id INTEGER PRIMARY KEY, v INTEGER NOT NULL)", nullptr,
+                         nullptr, nullptr));
   sqlite3_stmt* begin = prepare(db, "BEGIN IMMEDIATE");
   sqlite3_stmt* commit = prepare(db, "COMMIT");
   sqlite3_stmt* ins = prepare(db, "INSERT INTO t(v) VALUES(?)");
@@ -305,8 +305,7 @@ Figures singleRowCommits() {
 
 void print(const char* what, const Figures& f, const std::string& goal, bool met) {
   std::printf("%-38s %8.1f /s   p50 %6.2f ms   p99 %6.2f ms   %s%s\n", what, f.perSecond, f.p50ms,
-              f.p99ms, goal.c_str(),
-              goal.empty() ? "" : (met ? "   met" : "   NOT met"));
+              f.p99ms, goal.c_str(), goal.empty() ? "" : (met ? "   met" : "   NOT met"));
 }
 
 }  // namespace

@@ -176,7 +176,7 @@ Outcome storeSale(Tx& tx, const User& user, SaleReq& r) {
     std::optional<int64_t> earlier;
     tx.each("SELECT id FROM sales WHERE client_ref = ?", {r.clientRef},
             [&](const Row& row) { earlier = row.integer(0); });
-    if (earlier) return {*earlier, true};
+    if (earlier) return {*earlier, true, nullptr};
   }
 
   json s = settings(tx);
@@ -287,8 +287,8 @@ Reply createSale(App& app, Request& req, const User* user) {
   Outcome out = withTx(db, [&](Tx& tx) { return storeSale(tx, *user, r); });
 
   // The receipt is printed with the settings the sale was made under.
-  Receipt receipt = out.duplicate ? buildReceipt(db, out.saleId)
-                                  : buildReceipt(db, out.saleId, out.settings);
+  Receipt receipt =
+      out.duplicate ? buildReceipt(db, out.saleId) : buildReceipt(db, out.saleId, out.settings);
   json alerts;
   try {
     alerts = db.queryMaps(
