@@ -1,17 +1,26 @@
 // Sales completed over loopback, one till and four tills at once, each bill
-// three lines, beside the physical limit measured in the same run: a bare
-// loop of single-row write transactions on a database with the same
-// connection settings (WAL, synchronous=FULL).
+// three lines, beside two physical limits measured in the same run on the
+// program's own connection settings (WAL, synchronous=FULL, foreign keys,
+// the schema's triggers), with no HTTP and no JSON:
+//  - the same rows: everything one sale writes (the sale, three lines, three
+//    stock updates, three stock movements), copied from a real sale and
+//    committed in one write transaction each;
+//  - single rows: one small INSERT per write transaction.
 //
 //   cmake -S . -B build -G Ninja -DZEMORA_BENCH=ON && cmake --build build --target bench_sales
 //   ./build/bench/bench_sales            (or: make bench)
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <barrier>
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/allocator.h"
 #include "store/clock.h"
 #include "store/open.h"
 #include "support/server.h"
@@ -24,7 +33,11 @@ using Steady = std::chrono::steady_clock;
 namespace {
 
 constexpr int kSales = 400;  // per scenario, spread over the tills
-constexpr int kWarmUp = 20;
+// Enough sales to fill the write-ahead log once, so that every scenario is
+// measured with the log at its working size (growing it costs a metadata sync
+// on every commit, which a shop's database pays only once).
+constexpr int kWarmUp = 100;
+constexpr double kFourTillsP99GoalMs = 20;
 
 struct Figures {
   double perSecond = 0;
@@ -108,42 +121,233 @@ Figures runTills(int tillCount) {
   return summarise(all, wall);
 }
 
-// The same number of single-row write transactions, one after the other.
-Figures bareCommits() {
-  TempDir dir;
-  Pool db(sqliteURI(dir / "bare.db", "_txlock=immediate"),
-          "PRAGMA busy_timeout=15000; PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;");
-  db.queryText("PRAGMA journal_mode=WAL");
-  db.exec("CREATE TABLE t(id INTEGER PRIMARY KEY, v INTEGER NOT NULL)");
-  for (int i = 0; i < kWarmUp; ++i)
-    withTx(db, [&](Tx& tx) { tx.insert("INSERT INTO t(v) VALUES(?)", {i}); });
+// --- the physical limits, straight on SQLite --------------------------------
+
+void check(sqlite3* db, int rc) {
+  if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+    throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+sqlite3* openRaw(const std::string& path) {
+  sqlite3* db = nullptr;
+  check(db,
+        sqlite3_open_v2(sqliteURI(path).c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr));
+  check(db, sqlite3_exec(db, kConnectionSettings, nullptr, nullptr, nullptr));
+  return db;
+}
+
+sqlite3_stmt* prepare(sqlite3* db, const std::string& sql) {
+  sqlite3_stmt* st = nullptr;
+  check(db, sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr));
+  return st;
+}
+
+// One stored row: its column names and values, the id left out.
+struct StoredRow {
+  std::vector<std::string> names;
+  std::vector<sqlite3_value*> values;
+  int at(const std::string& name) const {
+    auto it = std::find(names.begin(), names.end(), name);
+    if (it == names.end()) throw std::runtime_error("no column " + name);
+    return static_cast<int>(it - names.begin());
+  }
+};
+
+std::vector<StoredRow> storedRows(sqlite3* db, const std::string& sql, int64_t saleId) {
+  sqlite3_stmt* st = prepare(db, sql);
+  sqlite3_bind_int64(st, 1, saleId);
+  std::vector<StoredRow> rows;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    StoredRow row;
+    for (int i = 0; i < sqlite3_column_count(st); ++i) {
+      if (std::string(sqlite3_column_name(st, i)) == "id") continue;
+      row.names.push_back(sqlite3_column_name(st, i));
+      row.values.push_back(sqlite3_value_dup(sqlite3_column_value(st, i)));
+    }
+    rows.push_back(std::move(row));
+  }
+  sqlite3_finalize(st);
+  return rows;
+}
+
+std::string insertSQL(const std::string& table, const StoredRow& row) {
+  std::string cols, marks;
+  for (const auto& n : row.names) {
+    cols += (cols.empty() ? "" : ", ") + n;
+    marks += marks.empty() ? "?" : ", ?";
+  }
+  return "INSERT INTO " + table + "(" + cols + ") VALUES(" + marks + ")";
+}
+
+void bindRow(sqlite3_stmt* st, const StoredRow& row) {
+  for (size_t i = 0; i < row.values.size(); ++i)
+    sqlite3_bind_value(st, static_cast<int>(i + 1), row.values[i]);
+}
+
+void run(sqlite3* db, sqlite3_stmt* st) {
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+  }
+  sqlite3_reset(st);
+  check(db, rc);
+}
+
+// The rows a real sale wrote, written again and again, one transaction each,
+// with the statements the program uses for them.
+Figures sameRowCommits() {
+  Shop shop(1);
+  Resp r = shop.tills[0].post("/api/sales", shop.bill(0));
+  if (r.status != 200) throw std::runtime_error("the model sale failed: " + r.text);
+  int64_t saleId = r.body["sale_id"].get<int64_t>();
+
+  sqlite3* db = openRaw(shop.server.app().dbPath);
+  StoredRow sale = storedRows(db, "SELECT * FROM sales WHERE id = ?", saleId).at(0);
+  auto lines = storedRows(db, "SELECT * FROM sale_items WHERE sale_id = ? ORDER BY id", saleId);
+  auto moves = storedRows(
+      db, "SELECT * FROM stock_movements WHERE ref_type = 'sale' AND ref_id = ? ORDER BY id",
+      saleId);
+  if (lines.size() != 3 || moves.size() != 3) throw std::runtime_error("the model sale is odd");
+
+  sqlite3_stmt* begin = prepare(db, "BEGIN IMMEDIATE");
+  sqlite3_stmt* commit = prepare(db, "COMMIT");
+  sqlite3_stmt* maxNo = prepare(db, "SELECT COALESCE(MAX(receipt_no), 0) FROM sales");
+  sqlite3_stmt* insSale = prepare(db, insertSQL("sales", sale));
+  sqlite3_stmt* insLine = prepare(db, insertSQL("sale_items", lines[0]));
+  sqlite3_stmt* insMove = prepare(db, insertSQL("stock_movements", moves[0]));
+  sqlite3_stmt* upStock = prepare(
+      db, "UPDATE products SET stock = stock + ?, updated_at = ? WHERE id = ? RETURNING stock");
+  int saleNo = sale.at("receipt_no"), saleRef = sale.at("client_ref");
+  int lineSale = lines[0].at("sale_id");
+  int moveRef = moves[0].at("ref_id"), moveQty = moves[0].at("qty");
+  int moveProduct = moves[0].at("product_id"), moveAt = moves[0].at("at");
+  int moveBalance = moves[0].at("balance_after");
+
+  auto one = [&] {
+    run(db, begin);
+    sqlite3_step(maxNo);
+    int64_t no = sqlite3_column_int64(maxNo, 0) + 1;
+    sqlite3_reset(maxNo);
+    bindRow(insSale, sale);
+    sqlite3_bind_int64(insSale, saleNo + 1, no);
+    sqlite3_bind_null(insSale, saleRef + 1);
+    run(db, insSale);
+    int64_t id = sqlite3_last_insert_rowid(db);
+    for (int i = 0; i < 3; ++i) {
+      bindRow(insLine, lines[i]);
+      sqlite3_bind_int64(insLine, lineSale + 1, id);
+      run(db, insLine);
+      const StoredRow& m = moves[i];
+      sqlite3_bind_value(upStock, 1, m.values[moveQty]);
+      sqlite3_bind_value(upStock, 2, m.values[moveAt]);
+      sqlite3_bind_value(upStock, 3, m.values[moveProduct]);
+      check(db, sqlite3_step(upStock));
+      int64_t balance = sqlite3_column_int64(upStock, 0);
+      run(db, upStock);
+      bindRow(insMove, m);
+      sqlite3_bind_int64(insMove, moveRef + 1, id);
+      sqlite3_bind_int64(insMove, moveBalance + 1, balance);
+      run(db, insMove);
+    }
+    run(db, commit);
+  };
+
+  for (int i = 0; i < kWarmUp; ++i) one();
   std::vector<double> lat;
   auto t0 = Steady::now();
   for (int i = 0; i < kSales; ++i) {
     auto s = Steady::now();
-    withTx(db, [&](Tx& tx) { tx.insert("INSERT INTO t(v) VALUES(?)", {i}); });
+    one();
     lat.push_back(ms(Steady::now() - s));
   }
-  return summarise(lat, Steady::now() - t0);
+  Figures f = summarise(lat, Steady::now() - t0);
+
+  for (sqlite3_stmt* st : {begin, commit, maxNo, insSale, insLine, insMove, upStock})
+    sqlite3_finalize(st);
+  for (auto* rows : {&lines, &moves})
+    for (auto& row : *rows)
+      for (auto* v : row.values) sqlite3_value_free(v);
+  for (auto* v : sale.values) sqlite3_value_free(v);
+  sqlite3_close_v2(db);
+  return f;
 }
 
-void print(const char* what, const Figures& f, const Figures& bare) {
-  std::printf("%-34s %9.1f /s   p50 %7.2f ms   p99 %7.2f ms   ratio to bare %.2f\n", what,
-              f.perSecond, f.p50ms, f.p99ms, f.perSecond / bare.perSecond);
+// The same number of single-row write transactions, one after the other.
+Figures singleRowCommits() {
+  TempDir dir;
+  openDB(dir / "bare.db").reset();  // the program's file format and journal mode
+  sqlite3* db = openRaw(dir / "bare.db");
+  check(db, sqlite3_exec(db, "CREATE TABLE t(id INTEGER PRIMARY KEY, v INTEGER NOT NULL)", nullptr,
+                         nullptr, nullptr));
+  sqlite3_stmt* begin = prepare(db, "BEGIN IMMEDIATE");
+  sqlite3_stmt* commit = prepare(db, "COMMIT");
+  sqlite3_stmt* ins = prepare(db, "INSERT INTO t(v) VALUES(?)");
+  auto one = [&](int i) {
+    run(db, begin);
+    sqlite3_bind_int(ins, 1, i);
+    run(db, ins);
+    run(db, commit);
+  };
+  // One page each: it takes about a thousand commits to fill the log.
+  for (int i = 0; i < 1100; ++i) one(i);
+  std::vector<double> lat;
+  auto t0 = Steady::now();
+  for (int i = 0; i < kSales; ++i) {
+    auto s = Steady::now();
+    one(i);
+    lat.push_back(ms(Steady::now() - s));
+  }
+  Figures f = summarise(lat, Steady::now() - t0);
+  for (sqlite3_stmt* st : {begin, commit, ins}) sqlite3_finalize(st);
+  sqlite3_close_v2(db);
+  return f;
+}
+
+void print(const char* what, const Figures& f, const std::string& goal, bool met) {
+  std::printf("%-38s %8.1f /s   p50 %6.2f ms   p99 %6.2f ms   %s%s\n", what, f.perSecond, f.p50ms,
+              f.p99ms, goal.c_str(), goal.empty() ? "" : (met ? "   met" : "   NOT met"));
 }
 
 }  // namespace
 
-int main() {
-  Figures bare = bareCommits();
-  Figures one = runTills(1);
-  Figures four = runTills(4);
-  std::printf("%d sales per scenario, three-line bills, loopback HTTP\n", kSales);
-  std::printf("%-34s %9.1f /s   p50 %7.2f ms   p99 %7.2f ms\n",
-              "bare commits (WAL, synchronous=FULL)", bare.perSecond, bare.p50ms, bare.p99ms);
-  print("sales, one till", one, bare);
-  print("sales, four tills at once", four, bare);
-  bool ok = one.perSecond >= bare.perSecond / 2 && four.perSecond >= bare.perSecond / 2;
-  std::printf("goal (at least half the bare commit rate): %s\n", ok ? "met" : "NOT met");
+// With names (same, single, one, four) only those scenarios run, for a
+// profiler; their goals are judged only when everything ran.
+int main(int argc, char** argv) {
+  platform::tuneAllocator();  // as the program does at start-up
+  std::vector<std::string> only(argv + 1, argv + argc);
+  auto wanted = [&](const char* name) {
+    return only.empty() || std::find(only.begin(), only.end(), name) != only.end();
+  };
+  Figures none;
+  Figures sameRows = wanted("same") ? sameRowCommits() : none;
+  Figures single = wanted("single") ? singleRowCommits() : none;
+  Figures one = wanted("one") ? runTills(1) : none;
+  Figures four = wanted("four") ? runTills(4) : none;
+  if (!only.empty()) {
+    for (auto [what, f] : {std::pair{"a sale's rows, one tx each", sameRows},
+                           {"one row, one tx each", single},
+                           {"sales, one till", one},
+                           {"sales, four tills at once", four}})
+      if (f.perSecond > 0) print(what, f, "", true);
+    return 0;
+  }
+  double half = sameRows.perSecond / 2;
+  std::printf("%d sales per scenario, three-line bills, loopback HTTP; WAL, synchronous=FULL\n",
+              kSales);
+  print("limit: a sale's rows, one tx each", sameRows, "", true);
+  print("limit: one row, one tx each", single, "", true);
+  char goal[120];
+  std::snprintf(goal, sizeof goal, "goal >= %.1f /s (half the same-rows rate; now %.2f of it)",
+                half, one.perSecond / sameRows.perSecond);
+  bool oneMet = one.perSecond >= half;
+  print("sales, one till", one, goal, oneMet);
+  std::snprintf(goal, sizeof goal, "goal p99 < %.0f ms", kFourTillsP99GoalMs);
+  bool fourMet = four.p99ms < kFourTillsP99GoalMs;
+  print("sales, four tills at once", four, goal, fourMet);
+  // A till queued behind the other three waits for their commits and its own.
+  double floorMs = 4 * sameRows.p50ms;
+  std::printf("four sales' rows back to back take %.2f ms here%s\n", floorMs,
+              floorMs >= kFourTillsP99GoalMs ? ": this disk cannot meet the four-till goal" : "");
+  std::printf("goals: %s\n", oneMet && fourMet ? "met" : "NOT met");
   return 0;
 }

@@ -9,6 +9,7 @@
 #include "app/server.h"
 #include "app/startup.h"
 #include "app/version.h"
+#include "platform/allocator.h"
 #include "platform/instance_lock.h"
 #include "platform/interrupt.h"
 #include "platform/private_files.h"
@@ -18,6 +19,7 @@
 using namespace zemora;
 
 int main(int argc, char** argv) {
+  platform::tuneAllocator();
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string program = std::filesystem::path(argc > 0 ? argv[0] : "zemora-pos").filename();
   ParseResult parsed = parseOptions(args);

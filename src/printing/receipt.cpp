@@ -87,7 +87,10 @@ int receiptWidth(const std::string& setting) {
 }
 
 Receipt buildReceipt(querier& q, int64_t saleId) {
-  json all = settings(q);
+  return buildReceipt(q, saleId, settings(q));
+}
+
+Receipt buildReceipt(querier& q, int64_t saleId, const json& all) {
   Receipt r;
   r.saleId = saleId;
   bool found = false;

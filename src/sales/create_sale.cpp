@@ -61,6 +61,7 @@ struct ProdStock {
 struct Outcome {
   int64_t saleId = 0;
   bool duplicate = false;
+  json settings;  // as the sale read them; null for a repeated bill
 };
 
 bool on(const json& settings, const char* key) {
@@ -175,7 +176,7 @@ Outcome storeSale(Tx& tx, const User& user, SaleReq& r) {
     std::optional<int64_t> earlier;
     tx.each("SELECT id FROM sales WHERE client_ref = ?", {r.clientRef},
             [&](const Row& row) { earlier = row.integer(0); });
-    if (earlier) return {*earlier, true};
+    if (earlier) return {*earlier, true, nullptr};
   }
 
   json s = settings(tx);
@@ -275,7 +276,7 @@ Outcome storeSale(Tx& tx, const User& user, SaleReq& r) {
   if (!shortItems.empty())
     audit(tx, &user, "sale.oversold", saleId, "sale",
           {{"receipt_no", receiptNo}, {"items", shortItems}});
-  return {saleId, false};
+  return {saleId, false, std::move(s)};
 }
 
 }  // namespace
@@ -285,7 +286,9 @@ Reply createSale(App& app, Request& req, const User* user) {
   Pool& db = *app.db;
   Outcome out = withTx(db, [&](Tx& tx) { return storeSale(tx, *user, r); });
 
-  Receipt receipt = buildReceipt(db, out.saleId);
+  // The receipt is printed with the settings the sale was made under.
+  Receipt receipt =
+      out.duplicate ? buildReceipt(db, out.saleId) : buildReceipt(db, out.saleId, out.settings);
   json alerts;
   try {
     alerts = db.queryMaps(

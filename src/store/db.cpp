@@ -1,6 +1,8 @@
 #include "store/db.h"
 
+#include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "api/error.h"
 #include "util/text.h"
@@ -44,7 +46,7 @@ class Conn {
   // A prepared statement for `sql`, bound to `args`, reset when the lease ends.
   class Stmt {
    public:
-    Stmt(Conn& c, const std::string& sql) : conn_(c) {
+    Stmt(Conn& c, std::string_view sql) : conn_(c) {
       auto it = c.cache_.find(sql);
       if (it != c.cache_.end() && !it->second.busy) {
         entry_ = &it->second;
@@ -52,12 +54,12 @@ class Conn {
         entry_->busy = true;
         return;
       }
-      if (sqlite3_prepare_v3(c.db_, sql.c_str(), static_cast<int>(sql.size()),
+      if (sqlite3_prepare_v3(c.db_, sql.data(), static_cast<int>(sql.size()),
                              SQLITE_PREPARE_PERSISTENT, &st_, nullptr) != SQLITE_OK)
         c.fail();
       if (!st_) throw DbError(SQLITE_MISUSE, "empty statement");
       if (it == c.cache_.end()) {
-        entry_ = &c.cache_.emplace(sql, Entry{st_, true}).first->second;
+        entry_ = &c.cache_.emplace(std::string(sql), Entry{st_, true}).first->second;
       }
     }
     ~Stmt() {
@@ -134,8 +136,14 @@ class Conn {
   [[noreturn]] void fail() { throw DbError(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)); }
 
  private:
+  // Looked up by the caller's text as it is, without copying it first.
+  struct TextHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+
   sqlite3* db_ = nullptr;
-  std::unordered_map<std::string, Entry> cache_;
+  std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> cache_;
 };
 
 // --- Row ---------------------------------------------------------------
@@ -166,7 +174,7 @@ json Row::value(int i) const {
 
 // --- querier -------------------------------------------------------------
 
-int64_t querier::exec(const std::string& sql, const Args& args) {
+int64_t querier::exec(std::string_view sql, const Args& args) {
   Lent lent{this, acquire()};
   Conn& c = lent.c;
   Conn::Stmt st(c, sql);
@@ -186,7 +194,7 @@ void querier::execScript(const std::string& sql) {
   }
 }
 
-int64_t querier::insert(const std::string& sql, const Args& args) {
+int64_t querier::insert(std::string_view sql, const Args& args) {
   Lent lent{this, acquire()};
   Conn& c = lent.c;
   Conn::Stmt st(c, sql);
@@ -196,7 +204,7 @@ int64_t querier::insert(const std::string& sql, const Args& args) {
   return sqlite3_last_insert_rowid(c.handle());
 }
 
-void querier::each(const std::string& sql, const Args& args,
+void querier::each(std::string_view sql, const Args& args,
                    const std::function<void(const Row&)>& fn) {
   Lent lent{this, acquire()};
   Conn& c = lent.c;
@@ -206,7 +214,7 @@ void querier::each(const std::string& sql, const Args& args,
   while (st.step()) fn(row);
 }
 
-json querier::queryMaps(const std::string& sql, const Args& args) {
+json querier::queryMaps(std::string_view sql, const Args& args) {
   json rows = json::array();
   each(sql, args, [&](const Row& r) {
     json obj = json::object();
@@ -216,13 +224,13 @@ json querier::queryMaps(const std::string& sql, const Args& args) {
   return rows;
 }
 
-json querier::queryMap(const std::string& sql, const Args& args) {
+json querier::queryMap(std::string_view sql, const Args& args) {
   json rows = queryMaps(sql, args);
   if (rows.empty()) throw NoRows();
   return std::move(rows[0]);
 }
 
-int64_t querier::queryInt(const std::string& sql, const Args& args) {
+int64_t querier::queryInt(std::string_view sql, const Args& args) {
   int64_t v = 0;
   bool first = true;
   each(sql, args, [&](const Row& r) {
@@ -232,7 +240,7 @@ int64_t querier::queryInt(const std::string& sql, const Args& args) {
   return v;
 }
 
-std::optional<std::string> querier::queryText(const std::string& sql, const Args& args) {
+std::optional<std::string> querier::queryText(std::string_view sql, const Args& args) {
   std::optional<std::string> v;
   bool first = true;
   each(sql, args, [&](const Row& r) {
@@ -335,23 +343,64 @@ void Pool::release(Conn& c) {
 
 // --- Tx ------------------------------------------------------------------
 
-Tx::Tx(Pool& pool) : pool_(pool), conn_(&pool.acquire()) {
+namespace {
+// The transactions open on this thread, innermost last.
+thread_local std::vector<Tx*> openOnThisThread;
+}  // namespace
+
+Tx::Tx(Pool& pool) : pool_(pool) {
+  for (auto it = openOnThisThread.rbegin(); it != openOnThisThread.rend(); ++it) {
+    if (&(*it)->pool_ != &pool) continue;
+    // Waiting for the writer's turn here would wait for ourselves.
+    conn_ = (*it)->conn_;
+    savepoint_ = strf("nested_%zu", openOnThisThread.size());
+    exec("SAVEPOINT " + savepoint_);
+    openOnThisThread.push_back(this);
+    return;
+  }
+  // The turn comes before the connection, so that no waiting writer holds a
+  // connection that the writer in front of it may need.
+  std::unique_lock turn(pool.writer_);
+  conn_ = &pool.acquire();
   try {
     exec("BEGIN IMMEDIATE");
   } catch (...) {
     pool_.release(*conn_);
     throw;
   }
+  turn.release();  // kept until finish()
+  openOnThisThread.push_back(this);
 }
 
 Tx::~Tx() {
-  if (!done_) sqlite3_exec(conn_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-  pool_.release(*conn_);
+  if (done_) return;
+  if (savepoint_.empty()) {
+    sqlite3_exec(conn_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  } else {
+    std::string undo = "ROLLBACK TO " + savepoint_ + "; RELEASE " + savepoint_;
+    sqlite3_exec(conn_->handle(), undo.c_str(), nullptr, nullptr, nullptr);
+  }
+  finish();
 }
 
 void Tx::commit() {
-  exec("COMMIT");
+  exec(savepoint_.empty() ? "COMMIT" : "RELEASE " + savepoint_);
   done_ = true;
+  finish();
+}
+
+Conn& Tx::acquire() {
+  if (!conn_) throw DbError(SQLITE_MISUSE, "the transaction has ended");
+  return *conn_;
+}
+
+void Tx::finish() {
+  auto it = std::find(openOnThisThread.rbegin(), openOnThisThread.rend(), this);
+  if (it != openOnThisThread.rend()) openOnThisThread.erase(std::next(it).base());
+  Conn* c = std::exchange(conn_, nullptr);
+  if (!savepoint_.empty()) return;
+  pool_.release(*c);
+  pool_.writer_.unlock();
 }
 
 json nullStr(const std::string& s) {

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zemora {
@@ -57,21 +58,21 @@ class querier {
   virtual ~querier() = default;
 
   // Runs one statement; returns the number of rows it changed.
-  int64_t exec(const std::string& sql, const Args& args = {});
+  int64_t exec(std::string_view sql, const Args& args = {});
   // Runs a text of several statements with no arguments (migrations).
   void execScript(const std::string& sql);
   // Runs an INSERT; returns the new row id.
-  int64_t insert(const std::string& sql, const Args& args = {});
+  int64_t insert(std::string_view sql, const Args& args = {});
   // Calls `fn` for every row.
-  void each(const std::string& sql, const Args& args, const std::function<void(const Row&)>& fn);
+  void each(std::string_view sql, const Args& args, const std::function<void(const Row&)>& fn);
   // Every row as an object keyed by column name; [] when there is none.
-  json queryMaps(const std::string& sql, const Args& args = {});
+  json queryMaps(std::string_view sql, const Args& args = {});
   // The first row; throws NoRows when there is none.
-  json queryMap(const std::string& sql, const Args& args = {});
+  json queryMap(std::string_view sql, const Args& args = {});
   // The first column of the first row; 0 for no row or NULL.
-  int64_t queryInt(const std::string& sql, const Args& args = {});
+  int64_t queryInt(std::string_view sql, const Args& args = {});
   // The first column of the first row as text; nullopt for no row or NULL.
-  std::optional<std::string> queryText(const std::string& sql, const Args& args = {});
+  std::optional<std::string> queryText(std::string_view sql, const Args& args = {});
 
  protected:
   // Lends a connection for one call.
@@ -126,22 +127,33 @@ class Pool : public querier {
   std::vector<std::unique_ptr<Conn>> idle_;
   int open_ = 0;
   bool closed_ = false;
+  // This process's writers queue here, before they take a connection, instead
+  // of sleeping in SQLite's busy back-off; the busy timeout is left for
+  // other processes and for writes outside a transaction.
+  std::mutex writer_;
 };
 
-// An open transaction on one connection of the pool.
+// An open transaction on one connection of the pool. Opened while the same
+// thread already has one open on the pool, it is a savepoint inside that one
+// (it commits into it, or rolls back only its own changes).
 class Tx : public querier {
  public:
-  explicit Tx(Pool& pool);  // BEGIN IMMEDIATE
+  explicit Tx(Pool& pool);  // waits its turn, then BEGIN IMMEDIATE
   ~Tx() override;           // rolls back unless committed
+  Tx(const Tx&) = delete;
+  Tx& operator=(const Tx&) = delete;
   void commit();
 
  protected:
-  Conn& acquire() override { return *conn_; }
+  Conn& acquire() override;
   void release(Conn&) override {}
 
  private:
+  void finish();  // gives back the connection and the writer's turn
+
   Pool& pool_;
-  Conn* conn_;
+  Conn* conn_ = nullptr;
+  std::string savepoint_;  // empty for the outermost transaction
   bool done_ = false;
 };
 

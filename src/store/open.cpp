@@ -12,9 +12,6 @@
 namespace zemora {
 namespace {
 
-const char* kOnConnect =
-    "PRAGMA busy_timeout=15000; PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;";
-
 [[noreturn]] void closeAndThrow(Pool& db, const std::string& msg) {
   db.close();
   throw std::runtime_error(msg);
@@ -67,7 +64,7 @@ int schemaVersion() {
 
 std::unique_ptr<Pool> openDB(const std::string& path) {
   createPrivately(path);
-  auto db = std::make_unique<Pool>(sqliteURI(path, "_txlock=immediate"), kOnConnect);
+  auto db = std::make_unique<Pool>(sqliteURI(path, "_txlock=immediate"), kConnectionSettings);
   db->setLimits(PoolLimits{6, 3, std::chrono::seconds(300)});
   try {
     db->queryText("PRAGMA journal_mode=WAL");

@@ -9,6 +9,10 @@
 
 namespace zemora {
 
+// Run on every new connection of the shop database.
+inline constexpr const char* kConnectionSettings =
+    "PRAGMA busy_timeout=15000; PRAGMA foreign_keys=ON; PRAGMA synchronous=FULL;";
+
 // The "file:" URI for `path`, with `params` appended after "?" when given.
 std::string sqliteURI(const std::string& path, const std::string& params = "");
 

@@ -83,8 +83,11 @@ void ensureSettings(querier& q) {
 
 json settings(querier& q) {
   json out = json::object();
-  for (const auto& [key, value] : settingDefaults()) out[key] = value;
-  q.each("SELECT key, value FROM settings", {}, [&](const Row& r) { out[r.text(0)] = r.text(1); });
+  auto& all = out.get_ref<json::object_t&>();
+  q.each("SELECT key, value FROM settings", {},
+         [&](const Row& r) { all.emplace(r.text(0), r.text(1)); });
+  // Stored rows win; defaults only fill the gaps (no copy for a stored key).
+  for (const auto& [key, value] : settingDefaults()) all.try_emplace(key, value);
   return out;
 }
 
