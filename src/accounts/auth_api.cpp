@@ -94,6 +94,9 @@ Reply apiSetup(App& app, Request& req, const User*) {
   if (trim(shopNameSent).empty()) throw apiErr(400, "Enter the shop name.");
   if (fullName.empty() || username.empty())
     throw apiErr(400, "Enter the admin's name and username.");
+  checkLength(fullName, kMaxName, "name");
+  checkLength(username, kMaxUsername, "username");
+  for (auto& [key, value] : shopValues.items()) checkSettingValue(key, value.get<std::string>());
   validPassword(password);
   std::string hash = hashPassword(password);
 

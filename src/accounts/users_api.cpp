@@ -34,6 +34,8 @@ Reply createUser(App& app, Request& req, const User* user) {
   std::string role = jsonStr(body, "role");
   std::string password = jsonStr(body, "password");
   if (username.empty() || fullName.empty()) throw apiErr(400, "Enter a name and a username.");
+  checkLength(fullName, kMaxName, "name");
+  checkLength(username, kMaxUsername, "username");
   checkRole(role);
   validPassword(password);
   std::string hash = hashPassword(password);
@@ -58,6 +60,7 @@ Reply updateUser(App& app, Request& req, const User* user) {
   bool active =
       body.contains("active") && !body["active"].is_null() ? jsonBool(body, "active") : true;
   if (fullName.empty()) throw apiErr(400, "Enter a name.");
+  checkLength(fullName, kMaxName, "name");
   checkRole(role);
 
   // The slow hashing runs before the write lock is taken; a bad new password

@@ -4,6 +4,8 @@
 
 #include "api/error.h"
 #include "store/clock.h"
+#include "util/money.h"
+#include "util/quote.h"
 #include "util/text.h"
 
 namespace zemora {
@@ -15,7 +17,37 @@ void writeJSON(httplib::Response& res, int status, const json& value) {
                   "application/json; charset=utf-8");
 }
 
+namespace {
+// No request of this program nests deeper; copying or printing a deeper
+// value recurses until the stack runs out.
+constexpr int kMaxDepth = 64;
+
+bool nestsTooDeep(std::string_view text) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+}  // namespace
+
 json readJSON(const Request& req) {
+  if (nestsTooDeep(req.body()))
+    throw apiErr(400, "Invalid request: nested more than " + std::to_string(kMaxDepth) + " deep");
   try {
     return json::parse(req.body());
   } catch (const json::exception& e) {
@@ -94,6 +126,24 @@ bool jsonBool(const json& body, const char* key) {
   if (it == body.end() || it->is_null()) return false;
   if (!it->is_boolean()) badMember(key, "true or false");
   return it->get<bool>();
+}
+
+int64_t jsonMoney(const json& body, const char* key) {
+  int64_t v = jsonInt(body, key);
+  if (v > kMaxAmount || v < -kMaxAmount) throw apiErr(400, "That amount is too large.");
+  return v;
+}
+
+int64_t jsonQty(const json& body, const char* key) {
+  int64_t v = jsonInt(body, key);
+  if (v > kMaxCount || v < -kMaxCount) throw apiErr(400, "That quantity is too large.");
+  return v;
+}
+
+void checkLength(std::string_view text, size_t max, const char* what) {
+  // Bytes bound the characters from above: most texts need no count.
+  if (text.size() <= max || codePoints(text) <= max) return;
+  throw apiErr(400, strf("The %s is too long (at most %zu characters).", what, max));
 }
 
 }  // namespace zemora

@@ -1,8 +1,10 @@
 // Helpers every handler uses to read requests and write answers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "api/request.h"
 
@@ -36,5 +38,22 @@ bool allowedHost(const std::string& host);
 std::string jsonStr(const json& body, const char* key);
 int64_t jsonInt(const json& body, const char* key);
 bool jsonBool(const json& body, const char* key);
+
+// jsonInt held to the bounds of util/money.h: an amount of minor units beyond
+// kMaxAmount either way is 400 "That amount is too large."; a count of pieces
+// beyond kMaxCount is 400 "That quantity is too large.".
+int64_t jsonMoney(const json& body, const char* key);
+int64_t jsonQty(const json& body, const char* key);
+
+// Longest free texts, in characters.
+inline constexpr size_t kMaxName = 120;   // names of people, products, categories
+inline constexpr size_t kMaxPhone = 40;   // phone numbers
+inline constexpr size_t kMaxNote = 1000;  // notes, reasons, descriptions, settings texts
+inline constexpr size_t kMaxRef = 100;    // references and codes
+inline constexpr size_t kMaxUsername = 40;
+
+// 400 "The <what> is too long (at most <max> characters)." when `text` has
+// more than `max` characters (Unicode code points).
+void checkLength(std::string_view text, size_t max, const char* what);
 
 }  // namespace zemora

@@ -17,6 +17,7 @@ Reply listCategories(App& app, Request& req, const User* user) {
 Reply saveCategory(App& app, Request& req, const User* user) {
   std::string name = collapseSpaces(jsonStr(readJSON(req), "name"));
   if (name.empty()) throw apiErr(400, "Give the category a name.");
+  checkLength(name, kMaxName, "category name");
   if (req.params.count("id")) {
     int64_t id = pathID(req, "id");
     withTx(*app.db, [&](Tx& tx) {

@@ -44,7 +44,7 @@ std::vector<packReq> parsePackReqs(const json& list) {
     p.id = jsonInt(item, "id");
     p.name = jsonStr(item, "name");
     p.qty = jsonInt(item, "qty");
-    p.sell_price = jsonInt(item, "sell_price");
+    p.sell_price = jsonMoney(item, "sell_price");
     p.barcode = jsonStr(item, "barcode");
     out.push_back(std::move(p));
   }
@@ -93,6 +93,7 @@ void cleanPacks(std::vector<packReq>& packs) {
     if (p.qty < 2 || p.qty > 100000)
       throw apiErr(400, p.name + ": a pack holds at least 2 pieces.");
     if (p.sell_price < 0) throw apiErr(400, "Prices cannot be negative.");
+    checkLength(p.barcode, kMaxRef, "barcode");
     if (!seen.insert(toLower(p.name)).second)
       throw apiErr(400, "There are two packs called " + quoteText(p.name) + ".");
   }

@@ -13,6 +13,10 @@ void productReq::clean() {
   if (unit.empty()) unit = "pc";
   if (name.size() < 2) throw apiErr(400, "Give the product a name.");
   if (name.size() > 120) throw apiErr(400, "The product name is too long.");
+  checkLength(barcode, kMaxRef, "barcode");
+  checkLength(unit, kMaxUnit, "unit");
+  checkLength(collapseSpaces(category_name), kMaxName, "category name");
+  checkLength(reason, kMaxNote, "reason");
   if (sell_price < 0 || cost_price < 0) throw apiErr(400, "Prices cannot be negative.");
   if (reorder_level < 0) throw apiErr(400, "The low-stock level cannot be negative.");
 }
@@ -24,10 +28,10 @@ productReq parseProductReq(const json& body) {
   r.category_id = jsonInt(body, "category_id");
   r.category_name = jsonStr(body, "category_name");
   r.unit = jsonStr(body, "unit");
-  r.cost_price = jsonInt(body, "cost_price");
-  r.sell_price = jsonInt(body, "sell_price");
-  r.stock = jsonInt(body, "stock");
-  r.reorder_level = jsonInt(body, "reorder_level");
+  r.cost_price = jsonMoney(body, "cost_price");
+  r.sell_price = jsonMoney(body, "sell_price");
+  r.stock = jsonQty(body, "stock");
+  r.reorder_level = jsonQty(body, "reorder_level");
   auto active = body.find("active");
   if (active != body.end() && !active->is_null()) r.active = jsonBool(body, "active");
   r.reason = jsonStr(body, "reason");

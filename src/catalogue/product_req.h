@@ -11,6 +11,9 @@
 
 namespace zemora {
 
+// The word for one piece; splitting a product allows no longer piece name.
+inline constexpr size_t kMaxUnit = 20;
+
 struct productReq {
   std::string name;
   std::string barcode;      // "" for none

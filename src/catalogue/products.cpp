@@ -12,6 +12,7 @@
 #include "store/audit.h"
 #include "store/clock.h"
 #include "util/quote.h"
+#include "util/text.h"
 
 namespace zemora {
 namespace {
@@ -25,8 +26,10 @@ json textOrNull(const std::string& s) {
 }
 
 // The category a request names: its id, or the one found or made for
-// "category_name" when the id is 0.
+// "category_name" when the id is 0. An id below 0 means none.
 int64_t requestedCategory(Tx& tx, const productReq& r) {
+  if (r.category_id > 0 && !tx.queryInt("SELECT 1 FROM categories WHERE id = ?", {r.category_id}))
+    throw apiErr(400, "Category not found. Choose another or type a new name.");
   if (r.category_id != 0) return r.category_id;
   return categoryID(tx, r.category_name);
 }
@@ -110,12 +113,13 @@ Reply updateProduct(App& app, Request& req, const User* user) {
 Reply changePrice(App& app, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
   json body = readJSON(req);
-  int64_t sell = jsonInt(body, "sell_price");
+  int64_t sell = jsonMoney(body, "sell_price");
   std::optional<int64_t> cost;
   if (body.contains("cost_price") && !body["cost_price"].is_null())
-    cost = jsonInt(body, "cost_price");
+    cost = jsonMoney(body, "cost_price");
   std::string reason = jsonStr(body, "reason");
   if (sell < 0 || (cost && *cost < 0)) throw apiErr(400, "Prices cannot be negative.");
+  checkLength(trim(reason), kMaxNote, "reason");
   withTx(*app.db, [&](Tx& tx) {
     json old = tx.queryMap("SELECT name, sell_price, cost_price FROM products WHERE id = ?", {id});
     int64_t oldSell = old["sell_price"].get<int64_t>();

@@ -3,6 +3,7 @@
 #include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
+#include "catalogue/product_req.h"
 #include "catalogue/products.h"
 #include "catalogue/stock_move.h"
 #include "catalogue/units.h"
@@ -22,12 +23,12 @@ Reply splitProduct(App& app, Request& req, const User* user) {
   if (pieceName.empty()) pieceName = "piece";
   std::string packName = collapseSpaces(jsonStr(body, "pack_name"));
   if (packName.empty()) packName = "Pack";
-  int64_t piecePrice = jsonInt(body, "piece_price");
-  int64_t halfPrice = jsonInt(body, "half_price");
+  int64_t piecePrice = jsonMoney(body, "piece_price");
+  int64_t halfPrice = jsonMoney(body, "half_price");
 
   if (perPack < 2 || perPack > 10000)
     throw apiErr(400, "Type how many pieces are in one pack (2 or more).");
-  if (codePoints(pieceName) > 20 || codePoints(packName) > 40)
+  if (codePoints(pieceName) > kMaxUnit || codePoints(packName) > 40)
     throw apiErr(400, "That name is too long.");
   if (piecePrice <= 0) throw apiErr(400, "Type the price of one " + pieceName + ".");
   if (halfPrice < 0) throw apiErr(400, "Prices cannot be negative.");
@@ -59,11 +60,15 @@ Reply splitProduct(App& app, Request& req, const User* user) {
     // The old cost shared over the pieces, to the nearest minor unit, halves up.
     int64_t newCost = moneyAdd(moneyMul(2, oldCost), perPack) / (2 * perPack);
     int64_t stockAfter = moneyMul(perPack, oldStock);
+    int64_t reorderAfter = moneyMul(perPack, oldReorder);
+    // Counted in pieces, the figures keep within what any product may hold.
+    if (stockAfter > kMaxCount || stockAfter < -kMaxCount || reorderAfter > kMaxCount)
+      throw apiErr(400, "The stock in " + plural(pieceName) + " would be too large.");
     std::string now = nowStr();
     tx.exec(
         "UPDATE products SET unit = ?, cost_price = ?, sell_price = ?, reorder_level = ?, "
         "barcode = NULL, updated_at = ? WHERE id = ?",
-        {pieceName, newCost, piecePrice, moneyMul(perPack, oldReorder), now, id});
+        {pieceName, newCost, piecePrice, reorderAfter, now, id});
     std::string packLower = toLower(packName);
     if (oldStock != 0)
       moveStock(tx,

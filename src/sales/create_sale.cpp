@@ -24,8 +24,6 @@ namespace {
 
 constexpr int64_t kMaxQty = 100000;
 constexpr int64_t kMaxChange = 10000000;  // 100,000.00 cedis
-// Totals from here on cannot be put in words on the receipt.
-constexpr int64_t kMaxTotal = 100000000000000000;  // 10^15 cedis
 
 // One line of the bill, merged by (product, pack) and then priced.
 struct SaleLine {
@@ -78,15 +76,19 @@ SaleReq readSaleReq(const Request& req) {
   json body = readJSON(req);
   SaleReq r;
   r.clientRef = trim(jsonStr(body, "client_ref"));
-  r.discount = jsonInt(body, "discount");
-  r.cashGiven = jsonInt(body, "cash_given");
-  r.momo = jsonInt(body, "momo");
-  r.card = jsonInt(body, "card");
-  r.credit = jsonInt(body, "credit");
+  r.discount = jsonMoney(body, "discount");
+  r.cashGiven = jsonMoney(body, "cash_given");
+  r.momo = jsonMoney(body, "momo");
+  r.card = jsonMoney(body, "card");
+  r.credit = jsonMoney(body, "credit");
   r.momoRef = jsonStr(body, "momo_ref");
   r.customerId = jsonInt(body, "customer_id");
   r.customerName = jsonStr(body, "customer_name");
   r.note = jsonStr(body, "note");
+  checkLength(r.clientRef, kMaxRef, "bill reference");
+  checkLength(trim(r.momoRef), kMaxRef, "MoMo reference");
+  checkLength(trim(r.customerName), kMaxName, "customer name");
+  checkLength(trim(r.note), kMaxNote, "note");
   r.expectedTotal = jsonInt(body, "expected_total");
 
   json items = body.contains("items") ? body["items"] : json(nullptr);
@@ -112,8 +114,10 @@ SaleReq readSaleReq(const Request& req) {
     if (fresh) {
       r.lines.push_back(l);
     } else {
+      // Merged lines keep to the same bound as one line.
       SaleLine& m = r.lines[pos->second];
-      m.qty = moneyAdd(m.qty, l.qty);
+      m.qty += l.qty;
+      if (m.qty > kMaxQty) throw apiErr(400, "Each quantity must be a whole number of 1 or more.");
     }
   }
   return r;
@@ -205,7 +209,7 @@ Outcome storeSale(Tx& tx, const User& user, SaleReq& r) {
   if (r.discount > 0 && !user.IsAdmin() && !on(s, "sales_can_discount"))
     throw apiErr(403, "Only an admin can give a discount.");
   int64_t total = subtotal - r.discount;
-  if (total >= kMaxTotal) throw apiErr(400, "That amount is too large.");
+  if (total > kMaxAmount) throw apiErr(400, "That amount is too large.");
   if (r.expectedTotal != total)
     throw apiErr(409, "Prices changed while you were selling. The correct total is " +
                           str(s, "currency") + " " + formatMoney(total) +

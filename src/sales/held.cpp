@@ -4,6 +4,7 @@
 #include "api/helpers.h"
 #include "app/app.h"
 #include "store/clock.h"
+#include "util/text.h"
 
 namespace zemora {
 namespace {
@@ -32,6 +33,7 @@ Reply holdSale(App& app, Request& req, const User* user) {
   std::string payload = jsonStr(body, "payload");
   if (payload.size() < kMinPayload || payload.size() > kMaxPayload)
     throw apiErr(400, "Nothing to hold.");
+  checkLength(trim(label), kMaxName, "label");
   int64_t id =
       app.db->insert("INSERT INTO held_sales(user_id, created_at, label, payload) VALUES(?,?,?,?)",
                      {user->id, nowStr(), nullStr(label), payload});

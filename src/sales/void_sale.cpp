@@ -40,6 +40,7 @@ Reply voidSale(App& app, Request& req, const User* user) {
   json body = readJSON(req);
   std::string reason = trim(jsonStr(body, "reason"));
   if (reason.size() < 3) throw apiErr(400, "Write the reason for cancelling this sale.");
+  checkLength(reason, kMaxNote, "reason");
 
   withTx(*app.db, [&](Tx& tx) {
     bool found = false;

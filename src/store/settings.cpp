@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "api/error.h"
+#include "api/helpers.h"
+#include "util/money.h"
 #include "util/text.h"
 
 namespace zemora {
@@ -74,6 +77,24 @@ bool isOnlineStateKey(const std::string& key) {
                                  "online_backup_size", "online_phones",      "online_error",
                                  "online_backup_error"};
   return std::any_of(std::begin(online), std::end(online), [&](const char* k) { return key == k; });
+}
+
+void checkSettingValue(const std::string& key, const std::string& value) {
+  std::string what = key;  // "receipt_footer" reads as "receipt footer"
+  std::replace(what.begin(), what.end(), '_', ' ');
+  checkLength(value, kMaxNote, what.c_str());
+  static const char* numbers[] = {"receipt_width", "receipt_start_no", "print_copies",
+                                  "backup_keep", "auto_lock_minutes"};
+  if (std::none_of(std::begin(numbers), std::end(numbers), [&](const char* k) { return key == k; }))
+    return;
+  // Any other text still reads as the key's default; a whole number must fit.
+  std::string_view digits = value;
+  if (!digits.empty() && (digits.front() == '-' || digits.front() == '+')) digits.remove_prefix(1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return;
+  auto v = parseInt64(value);
+  if (v && *v <= kMaxCount && *v >= -kMaxCount) return;
+  if (key == "receipt_start_no") throw apiErr(400, "The first receipt number is too large.");
+  throw apiErr(400, "That number is too large.");
 }
 
 void ensureSettings(querier& q) {

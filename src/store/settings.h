@@ -35,6 +35,11 @@ std::string setting(querier& q, const std::string& key);
 // `setting` as a whole number; 0 when it is not one.
 int64_t settingInt(querier& q, const std::string& key);
 
+// Refuses (400) a value that an editable key may not hold: a text longer
+// than any shop needs, or a whole number past the count bound of
+// util/money.h, which later sums and receipt numbers could not carry.
+void checkSettingValue(const std::string& key, const std::string& value);
+
 // Writes every pair (insert or update).
 void setSettings(querier& q, const json& pairs);
 

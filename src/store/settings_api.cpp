@@ -22,6 +22,7 @@ Reply saveSettings(App& app, Request& req, const User* user) {
       if (!isEditableSetting(key)) continue;
       std::string v = trim(value.get<std::string>());
       if (key == "shop_name" && v.empty()) throw apiErr(400, "The shop name cannot be empty.");
+      checkSettingValue(key, v);
       if (setting(tx, key) == v) continue;
       changed[key] = v;
     }

@@ -26,10 +26,13 @@ customerReq readCustomer(const Request& req) {
   c.name = collapseSpaces(jsonStr(body, "name"));
   c.phone = jsonStr(body, "phone");
   c.note = jsonStr(body, "note");
-  c.credit_limit = jsonInt(body, "credit_limit");
+  c.credit_limit = jsonMoney(body, "credit_limit");
   c.hasActive = body.contains("active") && !body["active"].is_null();
   c.active = c.hasActive ? jsonBool(body, "active") : true;
   if (c.name.size() < 2) throw apiErr(400, "Enter the customer's name.");
+  checkLength(c.name, kMaxName, "name");
+  checkLength(trim(c.phone), kMaxPhone, "phone number");
+  checkLength(trim(c.note), kMaxNote, "note");
   return c;
 }
 
@@ -112,10 +115,11 @@ Reply updateCustomer(App& app, Request& req, const User* user) {
 Reply customerPayment(App& app, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
   json body = readJSON(req);
-  int64_t amount = jsonInt(body, "amount");
+  int64_t amount = jsonMoney(body, "amount");
   std::string method = jsonStr(body, "method");
   std::string note = jsonStr(body, "note");
   if (amount <= 0) throw apiErr(400, "Enter the amount paid.");
+  checkLength(trim(note), kMaxNote, "note");
   if (method != "cash" && method != "momo" && method != "card") method = "cash";
 
   int64_t balance = withTx(*app.db, [&](Tx& tx) {

@@ -38,7 +38,7 @@ Reply listExpenses(App& app, Request& req, const User* user) {
 
 Reply createExpense(App& app, Request& req, const User* user) {
   json body = readJSON(req);
-  int64_t amount = jsonInt(body, "amount");
+  int64_t amount = jsonMoney(body, "amount");
   std::string category = trim(jsonStr(body, "category"));
   std::string description = jsonStr(body, "description");
   std::string method = jsonStr(body, "method");
@@ -46,6 +46,8 @@ Reply createExpense(App& app, Request& req, const User* user) {
 
   if (amount <= 0) throw apiErr(400, "Enter the amount spent.");
   if (category.empty()) throw apiErr(400, "Choose what the money was spent on.");
+  checkLength(category, kMaxName, "category");
+  checkLength(trim(description), kMaxNote, "description");
   if (method != "drawer" && method != "momo" && method != "other") method = "drawer";
   if (spentOn.empty()) spentOn = todayStr();
   auto day = parseDay(spentOn);

@@ -8,6 +8,7 @@
 #include "till/open_shift.h"
 #include "till/shift_figures.h"
 #include "util/money.h"
+#include "util/text.h"
 
 namespace zemora {
 namespace {
@@ -32,7 +33,7 @@ Reply currentShift(App& app, Request& req, const User* user) {
 
 Reply openShift(App& app, Request& req, const User* user) {
   json body = readJSON(req);
-  int64_t openingFloat = jsonInt(body, "opening_float");
+  int64_t openingFloat = jsonMoney(body, "opening_float");
   if (openingFloat < 0) throw apiErr(400, "The starting cash cannot be negative.");
   int64_t id = withTx(*app.db, [&](Tx& tx) {
     // One open shift per user: the check and the insert share the write lock.
@@ -50,10 +51,11 @@ Reply closeShift(App& app, Request& req, const User* user) {
   json body = readJSON(req);
   std::string note = jsonStr(body, "note");
   bool counted = body.contains("counted_cash") && !body["counted_cash"].is_null();
-  int64_t countedCash = jsonInt(body, "counted_cash");
+  int64_t countedCash = jsonMoney(body, "counted_cash");
   if (!counted || countedCash < 0) {
     throw apiErr(400, "Count the cash in the drawer and enter the amount.");
   }
+  checkLength(trim(note), kMaxNote, "note");
   return withTx(*app.db, [&](Tx& tx) {
     int64_t owner = 0;
     std::string status;

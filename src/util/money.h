@@ -7,6 +7,12 @@
 
 namespace zemora {
 
+// Bounds on every figure where it enters, far beyond what a shop ever sees.
+// Under them no sum, product or count of stored figures comes near 64 bits,
+// so nothing accepted today can make a later sale, cash-up or report fail.
+inline constexpr int64_t kMaxAmount = 1'000'000'000'000;  // minor units: 10 billion cedis
+inline constexpr int64_t kMaxCount = 1'000'000'000;       // pieces, stock, levels, receipt numbers
+
 int64_t moneyAdd(int64_t a, int64_t b);
 int64_t moneySub(int64_t a, int64_t b);
 int64_t moneyMul(int64_t a, int64_t b);

@@ -1,9 +1,10 @@
-// Request helpers: query numbers and date ranges.
+// Request helpers: query numbers, date ranges and bounded body members.
 #include <gtest/gtest.h>
 
 #include "api/error.h"
 #include "api/helpers.h"
 #include "store/clock.h"
+#include "util/money.h"
 
 namespace zemora {
 namespace {
@@ -78,6 +79,80 @@ TEST(JsonInt, RefusesNumbersBeyondTheSignedRange) {
   EXPECT_EQ(jsonInt(body, "missing"), 0);
   for (const char* key : {"over", "huge", "text", "real"}) {
     EXPECT_THROW(jsonInt(body, key), apiErr) << key;
+  }
+}
+
+// The status and message that `f` throws; {0, ""} when it throws nothing.
+template <class F>
+std::pair<int, std::string> refusal(F f) {
+  try {
+    f();
+  } catch (const apiErr& e) {
+    return {e.status, e.msg};
+  }
+  return {0, ""};
+}
+
+TEST(BoundedMembers, AmountsAndQuantitiesKeepWithinTheirBounds) {
+  const std::pair<int, std::string> fine{0, ""};
+  const std::pair<int, std::string> amount{400, "That amount is too large."};
+  const std::pair<int, std::string> qty{400, "That quantity is too large."};
+  struct Case {
+    json value;
+    std::pair<int, std::string> asMoney, asQty;
+  } cases[] = {
+      {0, fine, fine},
+      {kMaxCount, fine, fine},
+      {-kMaxCount, fine, fine},
+      {kMaxCount + 1, fine, qty},
+      {-kMaxCount - 1, fine, qty},
+      {kMaxAmount, fine, qty},
+      {-kMaxAmount, fine, qty},
+      {kMaxAmount + 1, amount, qty},
+      {-kMaxAmount - 1, amount, qty},
+      {INT64_MAX, amount, qty},
+      {INT64_MIN, amount, qty},
+      {int64_t{5000000000000000000}, amount, qty},
+  };
+  for (const auto& c : cases) {
+    json body = {{"v", c.value}};
+    EXPECT_EQ(refusal([&] { EXPECT_EQ(jsonMoney(body, "v"), c.value.get<int64_t>()); }), c.asMoney)
+        << c.value;
+    EXPECT_EQ(refusal([&] { EXPECT_EQ(jsonQty(body, "v"), c.value.get<int64_t>()); }), c.asQty)
+        << c.value;
+  }
+  // Still the plain reader underneath: wrong types and missing members.
+  json body = json::parse(R"({"real": 1.5, "text": "5"})");
+  EXPECT_EQ(jsonMoney(body, "missing"), 0);
+  EXPECT_EQ(jsonQty(body, "missing"), 0);
+  EXPECT_EQ(refusal([&] { jsonMoney(body, "real"); }).first, 400);
+  EXPECT_EQ(refusal([&] { jsonQty(body, "text"); }).first, 400);
+}
+
+TEST(CheckLength, CountsCharactersNotBytes) {
+  std::string cedi = "\xC2\xA2";  // two bytes, one character
+  struct Case {
+    std::string text;
+    size_t max;
+    bool ok;
+  } cases[] = {
+      {"", 0, true},
+      {"abc", 3, true},
+      {"abcd", 3, false},
+      {cedi + cedi + cedi, 3, true},
+      {cedi + cedi + cedi + "a", 3, false},
+      {std::string(40, 'x'), kMaxPhone, true},
+      {std::string(41, 'x'), kMaxPhone, false},
+  };
+  for (const auto& c : cases) {
+    auto got = refusal([&] { checkLength(c.text, c.max, "note"); });
+    if (c.ok) {
+      EXPECT_EQ(got.first, 0) << c.text;
+    } else {
+      EXPECT_EQ(got, std::make_pair(400, "The note is too long (at most " + std::to_string(c.max) +
+                                             " characters)."))
+          << c.text;
+    }
   }
 }
 

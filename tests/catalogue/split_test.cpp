@@ -166,7 +166,11 @@ TEST_F(Split, AnActivePackBlocksASplitButASwitchedOffOneDoesNot) {
 }
 
 TEST_F(Split, AnOverflowingStockIsRefusedWithNothingWritten) {
-  int64_t id = create({{"name", "Milo"}, {"stock", INT64_MAX / 2}});
+  // No request brings in such a stock any more; the recorder still takes it.
+  int64_t id = create({{"name", "Milo"}});
+  withTx(server.db(), [&](Tx& tx) {
+    return moveStock(tx, StockMove{.productId = id, .qty = INT64_MAX / 2, .kind = "adjust"});
+  });
   Resp r = admin.post("/api/products/" + std::to_string(id) + "/split",
                       {{"per_pack", 4}, {"piece_price", 10}});
   EXPECT_EQ(r.status, 400);

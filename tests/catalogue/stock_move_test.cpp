@@ -1,5 +1,6 @@
 #include "api/error.h"
 #include "catalogue/fixture.h"
+#include "util/money.h"
 
 namespace zemora::test {
 namespace {
@@ -62,6 +63,42 @@ TEST_F(MoveStock, TheCallersRollbackTakesTheMovementWithIt) {
                apiErr);
   EXPECT_EQ(product(id)["product"]["stock"], 2);
   EXPECT_EQ(count("SELECT count(*) FROM stock_movements"), 1);
+}
+
+TEST_F(MoveStock, AStockPast64BitsIsRefusedAndStaysAWholeNumber) {
+  struct Case {
+    int64_t stock, qty;
+  } cases[] = {{INT64_MIN, -1}, {INT64_MAX, 1}, {-5, INT64_MIN}};
+  for (const auto& c : cases) {
+    int64_t id = create({{"name", "Milo " + std::to_string(c.qty)}});
+    // Only a database from before the entry bounds could hold such a stock.
+    server.db().exec("UPDATE products SET stock = ? WHERE id = ?", {c.stock, id});
+    try {
+      withTx(server.db(), [&](Tx& tx) { moveStock(tx, StockMove{.productId = id, .qty = c.qty}); });
+      ADD_FAILURE() << c.stock << " + " << c.qty << ": no error";
+    } catch (const apiErr& e) {
+      EXPECT_EQ(e.status, 400);
+      EXPECT_EQ(e.msg, "That quantity is too large.");
+    }
+    json row = server.db().queryMap(
+        "SELECT stock, typeof(stock) AS kind FROM products WHERE id = ?", {id});
+    EXPECT_EQ(row["kind"], "integer") << c.stock << " + " << c.qty;
+    EXPECT_EQ(row["stock"], c.stock);
+    // Put back in step with its (empty) history for the fixture's check.
+    server.db().exec("UPDATE products SET stock = 0 WHERE id = ?", {id});
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM stock_movements"), 0);
+}
+
+TEST_F(MoveStock, AnOpeningStockBeyondTheBoundIsRefusedAtEntry) {
+  for (json stock : {json(INT64_MIN), json(-kMaxCount - 1), json(kMaxCount + 1)}) {
+    Resp r = admin.post("/api/products", {{"name", "Milo"}, {"stock", stock}});
+    EXPECT_EQ(r.status, 400) << stock;
+    EXPECT_EQ(r.error(), "That quantity is too large.");
+  }
+  EXPECT_EQ(count("SELECT count(*) FROM products"), 0);
+  int64_t id = create({{"name", "Milo"}, {"stock", -kMaxCount}});
+  EXPECT_EQ(product(id)["product"]["stock"], -kMaxCount);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "till_fixture.h"
+#include "util/money.h"
 
 namespace zemora::test {
 namespace {
@@ -91,11 +92,12 @@ TEST_F(CustomersTest, OnlyOwesMessageWritesTheBalanceAsFigures) {
   } cases[] = {
       {5, "0.05"},          {99999, "999.99"},
       {100000, "1,000.00"}, {100000000, "1,000,000.00"},
-      {-1, "-0.01"},        {INT64_MAX - 1, "92,233,720,368,547,758.06"},
+      {-1, "-0.01"},        {kMaxAmount - 1, "9,999,999,999.99"},
   };
   for (const auto& c : cases) {
     db().exec("UPDATE customers SET balance = ? WHERE id = ?", {c.balance, yaw});
-    Resp r = pay(kofi, yaw, {{"amount", INT64_MAX}});
+    // The largest amount a payment may bring in.
+    Resp r = pay(kofi, yaw, {{"amount", kMaxAmount}});
     EXPECT_EQ(r.status, 400);
     EXPECT_EQ(r.error(), "Yaw only owes " + c.shown + ".");
   }

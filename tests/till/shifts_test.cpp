@@ -254,7 +254,9 @@ TEST_F(ShiftsTest, ListKeepsOldOpenShiftsWithLiveFigures) {
 }
 
 TEST_F(ShiftsTest, ListLeavesOutFiguresThatCannotBeComputed) {
-  int64_t k = openShift(kofi, INT64_MAX);
+  // No request opens a drawer with such a float any more; an older database may hold one.
+  int64_t k = openShift(kofi, 0);
+  db().exec("UPDATE shifts SET opening_float = ? WHERE id = ?", {INT64_MAX, k});
   insertSale({.user = kofiUser.id, .shift = k, .cash = 1});
   Resp r = admin.get("/api/shifts");
   ASSERT_EQ(r.status, 200);
