@@ -1,6 +1,7 @@
-// Bounds on what the stock endpoints accept. Numbers past them are refused
-// before any arithmetic, so sums and products of entered values stay far
-// from the 64-bit edge; what can still overflow goes through util/money.
+// Bounds on what the stock endpoints accept: the shop-wide limits, applied to
+// values that may be of either sign. Numbers past them are refused before any
+// arithmetic, so sums and products of entered values stay far from the
+// 64-bit edge; what can still overflow goes through util/money.
 #pragma once
 
 #include <cstddef>
@@ -8,15 +9,17 @@
 #include <string>
 
 #include "api/error.h"
+#include "api/helpers.h"
+#include "util/money.h"
 #include "util/quote.h"
 
 namespace zemora::stock {
 
-inline constexpr int64_t kMaxMoney = 1'000'000'000'000;  // minor units
-inline constexpr int64_t kMaxQty = 1'000'000'000;        // pieces, packs, stock
-inline constexpr size_t kMaxName = 120;                  // characters
-inline constexpr size_t kMaxNote = 1000;
-inline constexpr size_t kMaxRef = 100;
+inline constexpr int64_t kMaxMoney = kMaxAmount;  // minor units
+inline constexpr int64_t kMaxQty = kMaxCount;     // pieces, packs, stock
+using zemora::kMaxName;
+using zemora::kMaxNote;
+using zemora::kMaxRef;
 
 inline void tooLarge() {
   throw apiErr(400, "That amount is too large.");
