@@ -15,7 +15,34 @@ void writeJSON(httplib::Response& res, int status, const json& value) {
                   "application/json; charset=utf-8");
 }
 
+size_t jsonDepth(std::string_view text, size_t stopAbove) {
+  size_t depth = 0, deepest = 0;
+  bool inString = false, escaped = false;
+  for (char c : text) {
+    if (inString) {
+      if (escaped)
+        escaped = false;
+      else if (c == '\\')
+        escaped = true;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > stopAbove) break;
+    } else if ((c == ']' || c == '}') && depth > 0) {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
 json readJSON(const Request& req) {
+  // Copying, printing and freeing a value recurse once per level: a deep
+  // one would run the thread out of stack, so it is refused unparsed.
+  if (jsonDepth(req.body(), kMaxJsonDepth) > kMaxJsonDepth)
+    throw apiErr(400, "Invalid request: the JSON is nested too deeply");
   try {
     return json::parse(req.body());
   } catch (const json::exception& e) {
