@@ -81,5 +81,41 @@ TEST(JsonInt, RefusesNumbersBeyondTheSignedRange) {
   }
 }
 
+TEST(JsonDepth, CountsNestingOutsideStrings) {
+  struct Case {
+    const char* text;
+    size_t depth;
+  } cases[] = {
+      {"1", 0},
+      {"[]", 1},
+      {"{\"a\":[1,{\"b\":[]}]}", 4},
+      {"[[[]],[[[]]]]", 4},
+      {"\"[[[[\"", 0},
+      {"[\"\\\"[[\"]", 1},
+      {"[\"\\\\\",[[]]]", 3},
+      {"]]]][", 1},
+  };
+  for (const auto& c : cases) EXPECT_EQ(jsonDepth(c.text), c.depth) << c.text;
+  EXPECT_EQ(jsonDepth(std::string(1000000, '['), 64), 65u);
+}
+
+TEST(ReadJson, RefusesNestingDeeperThanTheLimit) {
+  for (size_t depth : {kMaxJsonDepth, kMaxJsonDepth + 1, size_t{100000}}) {
+    FakeRequest f{};
+    f.http.body = std::string(depth, '[') + std::string(depth, ']');
+    if (depth <= kMaxJsonDepth) {
+      EXPECT_TRUE(readJSON(f.req).is_array());
+      continue;
+    }
+    try {
+      readJSON(f.req);
+      ADD_FAILURE() << depth;
+    } catch (const apiErr& e) {
+      EXPECT_EQ(e.status, 400);
+      EXPECT_EQ(e.msg, "Invalid request: the JSON is nested too deeply");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zemora

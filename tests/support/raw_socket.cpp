@@ -73,7 +73,7 @@ bool RawSocket::fill() {
   }
 }
 
-RawAnswer RawSocket::read() {
+RawAnswer RawSocket::read(bool toHead) {
   RawAnswer a;
   size_t end;
   while ((end = buf_.find("\r\n\r\n")) == std::string::npos)
@@ -95,7 +95,8 @@ RawAnswer RawSocket::read() {
     size_t v = line.find_first_not_of(' ', colon + 1);
     a.headers.emplace(name, v == std::string::npos ? "" : line.substr(v));
   }
-  size_t length = std::stoul(a.header("content-length").empty() ? "0" : a.header("content-length"));
+  std::string declared = a.header("content-length");
+  size_t length = toHead || declared.empty() ? 0 : std::stoul(declared);
   while (buf_.size() < length)
     if (!fill()) return a;
   a.body = buf_.substr(0, length);

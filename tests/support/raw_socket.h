@@ -32,9 +32,10 @@ class RawSocket {
   int fd() const { return fd_; }
   // False when the server closed or reset the connection.
   bool send(const std::string& bytes);
-  // One answer (status line, headers, a body of Content-Length bytes);
-  // status 0 when the connection ended or the wait ran out first.
-  RawAnswer read();
+  // One answer (status line, headers, a body of Content-Length bytes, none
+  // for an answer to HEAD); status 0 when the connection ended or the wait
+  // ran out first.
+  RawAnswer read(bool toHead = false);
   // True when the server has closed the connection (reads end of stream or
   // a reset) within the wait; bytes that come before are skipped.
   bool closedByServer();
