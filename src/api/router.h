@@ -32,7 +32,7 @@ struct Route {
   std::string method;  // "GET", "POST", "PUT", "DELETE"
   std::string path;    // "/api/products/{id}"
   int access = kPublic;
-  hfunc handler;   // wrapped
+  hfunc handler;             // wrapped
   RawHandler raw = nullptr;  // or unwrapped
   size_t maxBody = kJsonBodyLimit;
 };

@@ -179,8 +179,7 @@ void serveStatic(const WebFiles& files, const httplib::Request& req, httplib::Re
     case ByteRange::Kind::Part:
       res.status = 206;
       res.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" +
-                                          std::to_string(range.last) + "/" +
-                                          std::to_string(size));
+                                          std::to_string(range.last) + "/" + std::to_string(size));
       res.set_content(file->data.substr(range.first, range.last - range.first + 1),
                       contentType(name));
       return;

@@ -161,8 +161,7 @@ RequestReader::Step RequestReader::readHead() {
   }
   if (end == std::string::npos) {
     scanned_ = p == std::string::npos ? buf_.size() : p;
-    if (buf_.size() > limits_.maxHeadBytes)
-      return fail(431, "The request headers are too large.");
+    if (buf_.size() > limits_.maxHeadBytes) return fail(431, "The request headers are too large.");
     return Step::More;
   }
   if (end > limits_.maxHeadBytes) return fail(431, "The request headers are too large.");
@@ -308,8 +307,9 @@ RequestReader::Step RequestReader::readChunks() {
         auto line = cleanLine(std::string_view(buf_).substr(0, nl));
         if (!line) return fail(400, kUnreadable);
         std::string_view size = trimBlanks(line->substr(0, line->find(';')));
-        if (size.empty() || size.size() > 15 ||
-            !std::all_of(size.begin(), size.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }))
+        if (size.empty() || size.size() > 15 || !std::all_of(size.begin(), size.end(), [](char c) {
+              return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+            }))
           return fail(400, kUnreadable);
         size_t n = std::stoull(std::string(size), nullptr, 16);
         if (n > bodyLimitNow_ - req_.body.size()) return fail(413, "The request is too large.");

@@ -67,8 +67,8 @@ class RequestReader {
   ReaderLimits limits_;
   BodyLimit bodyLimit_;
   State state_ = State::Head;
-  std::string buf_;       // bytes not used yet
-  size_t scanned_ = 0;    // of buf_, already searched for the end of the head
+  std::string buf_;     // bytes not used yet
+  size_t scanned_ = 0;  // of buf_, already searched for the end of the head
   httplib::Request req_;
   size_t bodyLimitNow_ = 0;
   size_t remaining_ = 0;  // of the body, or of the current chunk

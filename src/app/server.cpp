@@ -11,8 +11,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -50,7 +50,7 @@ struct Conn {
   std::string out;
   size_t sent = 0;
   bool closeAfter = false;
-  bool gone = false;  // the peer went away while a worker had the request
+  bool gone = false;           // the peer went away while a worker had the request
   Clock::time_point since;     // began waiting for this request, or draining
   Clock::time_point progress;  // last byte read or written
   size_t drained = 0;
@@ -176,8 +176,8 @@ void HttpServer::Core::acceptAll() {
   for (int i = 0; i < 64; ++i) {
     sockaddr_in addr{};
     socklen_t len = sizeof addr;
-    int fd = accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &len,
-                     SOCK_NONBLOCK | SOCK_CLOEXEC);
+    int fd =
+        accept4(listenFd, reinterpret_cast<sockaddr*>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) {
       if (errno == EINTR || errno == ECONNABORTED) continue;
       if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
@@ -206,10 +206,9 @@ void HttpServer::Core::acceptAll() {
     // holds the body back until the client's delayed ACK (tens of ms).
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
     uint64_t id = nextId++;
-    RequestReader reader(ReaderLimits{limits.maxHeadBytes, limits.maxHeaders},
-                         [this](const httplib::Request& r) {
-                           return router->bodyLimit(r.method, r.path);
-                         });
+    RequestReader reader(
+        ReaderLimits{limits.maxHeadBytes, limits.maxHeaders},
+        [this](const httplib::Request& r) { return router->bodyLimit(r.method, r.path); });
     auto conn = std::make_unique<Conn>(id, fd, std::move(reader));
     char ip[INET_ADDRSTRLEN] = "";
     inet_ntop(AF_INET, &addr.sin_addr, ip, sizeof ip);
@@ -323,8 +322,8 @@ void HttpServer::Core::runWorker() {
     try {
       router->handle(job.req, res);
     } catch (const std::exception& e) {
-      logLine(std::string("server: fault answering ") + job.req.method + " " + job.req.path +
-              ": " + e.what());
+      logLine(std::string("server: fault answering ") + job.req.method + " " + job.req.path + ": " +
+              e.what());
       res = frameAnswer(500, "Something went wrong inside the app. Please try again.");
     }
     bool keepAlive = job.keepAlive && !stopping;

@@ -85,17 +85,18 @@ TEST(JsonDepth, CountsNestingOutsideStrings) {
   struct Case {
     const char* text;
     size_t depth;
+    const char* what;
   } cases[] = {
-      {"1", 0},
-      {"[]", 1},
-      {"{\"a\":[1,{\"b\":[]}]}", 4},
-      {"[[[]],[[[]]]]", 4},
-      {"\"[[[[\"", 0},
-      {"[\"\\\"[[\"]", 1},
-      {"[\"\\\\\",[[]]]", 3},
-      {"]]]][", 1},
+      {"1", 0, "a number"},
+      {"[]", 1, "an empty array"},
+      {"{\"a\":[1,{\"b\":[]}]}", 4, "objects and arrays"},
+      {"[[[]],[[[]]]]", 4, "the deepest branch counts"},
+      {"\"[[[[\"", 0, "brackets in a string"},
+      {"[\"\\\"[[\"]", 1, "an escaped quote keeps the string open"},
+      {"[\"\\\\\",[[]]]", 3, "an escaped backslash closes it"},
+      {"]]]][", 1, "closing brackets first"},
   };
-  for (const auto& c : cases) EXPECT_EQ(jsonDepth(c.text), c.depth) << c.text;
+  for (const auto& c : cases) EXPECT_EQ(jsonDepth(c.text), c.depth) << c.what;
   EXPECT_EQ(jsonDepth(std::string(1000000, '['), 64), 65u);
 }
 

@@ -84,9 +84,9 @@ TEST_F(Limits, DeeplyNestedJsonIsRefusedBeforeAnyHandler) {
   EXPECT_EQ(handled, 4);  // the probe reads its body and is refused there
   // Brackets inside strings do not nest anything; 64 levels are fine.
   std::string text = "\"" + std::string(1000, '[') + "\\\"[{\"";
-  EXPECT_EQ(client.raw("POST", "/api/probe/json", nested(64, text), {{"X-Zemora", "1"}})
-                .body["depth"],
-            64);
+  EXPECT_EQ(
+      client.raw("POST", "/api/probe/json", nested(64, text), {{"X-Zemora", "1"}}).body["depth"],
+      64);
 }
 
 TEST_F(Limits, DeepCartEventDetailsAreRefused) {
@@ -195,7 +195,8 @@ TEST_F(Limits, HeadersHaveACountAndSizeLimit) {
       {"a 70 KiB header", "X-Big: " + std::string(70 * 1024, 'a') + "\r\n"},
   };
   for (const auto& c : cases) {
-    RawAnswer a = test::rawRequest(server.port(), "GET /api/ping HTTP/1.1\r\n" + c.headers + "\r\n");
+    RawAnswer a =
+        test::rawRequest(server.port(), "GET /api/ping HTTP/1.1\r\n" + c.headers + "\r\n");
     EXPECT_EQ(a.status, 431) << c.name;
     EXPECT_FALSE(a.json()["error"].get<std::string>().empty()) << c.name;
   }

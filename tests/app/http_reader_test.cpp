@@ -12,9 +12,8 @@ using namespace std::string_literals;
 constexpr size_t kLimit = 1000;
 
 RequestReader makeReader(ReaderLimits limits = {}) {
-  return RequestReader(limits, [](const httplib::Request& r) {
-    return r.path == "/upload" ? 10 * kLimit : kLimit;
-  });
+  return RequestReader(
+      limits, [](const httplib::Request& r) { return r.path == "/upload" ? 10 * kLimit : kLimit; });
 }
 
 // Feeds `bytes` in pieces of `piece` bytes; the step after the last piece
@@ -36,8 +35,9 @@ TEST(RequestReader, ReadsHeadsAndBodiesInAnyPieces) {
       {"bare line feeds", "GET /a HTTP/1.1\nHost: x\n\n", "GET", "/a", ""},
       {"blank lines before", "\r\n\r\nGET /a HTTP/1.1\r\n\r\n", "GET", "/a", ""},
       {"length", "POST /a HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", "POST", "/a", "hello"},
-      {"chunked", "PUT /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n"
-                  "6;ext=1\r\n world\r\n0\r\nTrailer: x\r\n\r\n",
+      {"chunked",
+       "PUT /a HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n"
+       "6;ext=1\r\n world\r\n0\r\nTrailer: x\r\n\r\n",
        "PUT", "/a", "hello world"},
       {"escaped path", "GET /api/products/%31?q=a%20b HTTP/1.1\r\n\r\n", "GET", "/api/products/1",
        ""},

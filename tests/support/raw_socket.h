@@ -12,7 +12,7 @@
 namespace zemora::test {
 
 struct RawAnswer {
-  int status = 0;  // 0 when no whole answer came
+  int status = 0;                                   // 0 when no whole answer came
   std::multimap<std::string, std::string> headers;  // names in lower case
   std::string body;
   std::string header(const std::string& lowerName) const;
