@@ -17,13 +17,8 @@ void writeJSON(httplib::Response& res, int status, const json& value) {
                   "application/json; charset=utf-8");
 }
 
-namespace {
-// No request of this program nests deeper; copying or printing a deeper
-// value recurses until the stack runs out.
-constexpr int kMaxDepth = 64;
-
-bool nestsTooDeep(std::string_view text) {
-  int depth = 0;
+size_t jsonDepth(std::string_view text, size_t stopAbove) {
+  size_t depth = 0, deepest = 0;
   bool inString = false, escaped = false;
   for (char c : text) {
     if (inString) {
@@ -36,18 +31,20 @@ bool nestsTooDeep(std::string_view text) {
     } else if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
-      if (++depth > kMaxDepth) return true;
-    } else if (c == ']' || c == '}') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > stopAbove) break;
+    } else if ((c == ']' || c == '}') && depth > 0) {
       --depth;
     }
   }
-  return false;
+  return deepest;
 }
-}  // namespace
 
 json readJSON(const Request& req) {
-  if (nestsTooDeep(req.body()))
-    throw apiErr(400, "Invalid request: nested more than " + std::to_string(kMaxDepth) + " deep");
+  // Copying, printing and freeing a value recurse once per level: a deep
+  // one would run the thread out of stack, so it is refused unparsed.
+  if (jsonDepth(req.body(), kMaxJsonDepth) > kMaxJsonDepth)
+    throw apiErr(400, "Invalid request: the JSON is nested too deeply");
   try {
     return json::parse(req.body());
   } catch (const json::exception& e) {

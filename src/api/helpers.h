@@ -13,8 +13,18 @@ namespace zemora {
 // Writes `value` as JSON (keys sorted) with a trailing newline, no-store.
 void writeJSON(httplib::Response& res, int status, const json& value);
 
-// The body as JSON; 400 "Invalid request: ..." when it cannot be read.
+// Arrays and objects nested deeper than this are refused; no request of
+// this program comes near it.
+inline constexpr size_t kMaxJsonDepth = 64;
+
+// The body as JSON; 400 "Invalid request: ..." when it cannot be read or is
+// nested deeper than kMaxJsonDepth.
 json readJSON(const Request& req);
+
+// How deeply arrays and objects nest in a JSON text, counted without
+// parsing it (brackets inside strings do not count); counting stops once
+// the depth passes `stopAbove`.
+size_t jsonDepth(std::string_view text, size_t stopAbove = SIZE_MAX);
 
 // The wildcard `name` as an id above 0; 400 "invalid id" otherwise.
 int64_t pathID(const Request& req, const std::string& name);

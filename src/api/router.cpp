@@ -93,6 +93,13 @@ Router::Match Router::match(const std::string& method, const std::string& path) 
   return best;
 }
 
+size_t Router::bodyLimit(const std::string& method, const std::string& path) const {
+  bool api = path == "/api" || path.rfind("/api/", 0) == 0;
+  if (!api) return kJsonBodyLimit;
+  Match m = match(method, path);
+  return m.route ? m.route->maxBody : kJsonBodyLimit;
+}
+
 void Router::handle(const httplib::Request& http, httplib::Response& res) const {
   const std::string& path = http.path;
   bool api = path == "/api" || path.rfind("/api/", 0) == 0;

@@ -17,6 +17,12 @@ struct App;
 
 enum Access { kPublic = 0, kSignedIn = 1, kAdmin = 2 };
 
+// The largest request body a route takes: JSON requests stay well under
+// the first (a held bill or an import is a few MiB); a route that takes a
+// raw file upload says so with the second.
+inline constexpr size_t kJsonBodyLimit = 4u << 20;     // 4 MiB
+inline constexpr size_t kUploadBodyLimit = 32u << 20;  // 32 MiB
+
 // A route that runs without the wrapper makes its own host, header and
 // access checks and takes `App::mu` itself.
 using RawHandler =
@@ -26,8 +32,9 @@ struct Route {
   std::string method;  // "GET", "POST", "PUT", "DELETE"
   std::string path;    // "/api/products/{id}"
   int access = kPublic;
-  hfunc handler;   // wrapped
+  hfunc handler;             // wrapped
   RawHandler raw = nullptr;  // or unwrapped
+  size_t maxBody = kJsonBodyLimit;
 };
 
 class Router {
@@ -35,6 +42,9 @@ class Router {
   Router(App& app, std::vector<Route> routes);
   // Answers one request (any method, any path).
   void handle(const httplib::Request& req, httplib::Response& res) const;
+  // The largest body the server reads for a request to that method and
+  // path, known before the body is read.
+  size_t bodyLimit(const std::string& method, const std::string& path) const;
 
  private:
   struct Match {

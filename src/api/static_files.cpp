@@ -1,8 +1,12 @@
 #include "api/static_files.h"
 
+#include <algorithm>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 #include "api/helpers.h"
+#include "util/text.h"
 
 namespace zemora {
 namespace {
@@ -52,6 +56,58 @@ bool notModified(const httplib::Request& req, const WebFile& f) {
     return since != -1 && f.modified <= since;
   }
   return false;
+}
+
+// A whole number of bytes written with digits only.
+std::optional<size_t> byteCount(std::string_view s) {
+  if (s.empty() || s.size() > 18) return std::nullopt;
+  size_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<size_t>(c - '0');
+  }
+  return v;
+}
+
+struct ByteRange {
+  enum class Kind { Whole, Part, Unsatisfiable } kind = Kind::Whole;
+  size_t first = 0, last = 0;
+};
+
+// The one byte range a Range header asks for. Several ranges, or a header
+// that cannot be read, get the whole file (as the standard allows), so an
+// answer is never larger than the file.
+ByteRange askedRange(const httplib::Request& req, const WebFile& f) {
+  ByteRange whole;
+  if (!req.has_header("Range")) return whole;
+  if (req.has_header("If-Range")) {
+    std::string v = req.get_header_value("If-Range");
+    if (v != f.etag && v != httpDate(f.modified)) return whole;
+  }
+  std::string h = req.get_header_value("Range");
+  if (h.rfind("bytes=", 0) != 0 || h.find(',') != std::string::npos) return whole;
+  std::string spec = trim(std::string_view(h).substr(6));
+  size_t dash = spec.find('-');
+  if (dash == std::string::npos) return whole;
+  std::string_view from = std::string_view(spec).substr(0, dash);
+  std::string_view to = std::string_view(spec).substr(dash + 1);
+  size_t size = f.data.size();
+  ByteRange r{ByteRange::Kind::Part, 0, 0};
+  if (from.empty()) {
+    auto n = byteCount(to);
+    if (!n) return whole;
+    if (*n == 0 || size == 0) return ByteRange{ByteRange::Kind::Unsatisfiable};
+    r.first = size - std::min(*n, size);
+    r.last = size - 1;
+    return r;
+  }
+  auto first = byteCount(from);
+  auto last = to.empty() ? std::optional<size_t>(SIZE_MAX) : byteCount(to);
+  if (!first || !last || *last < *first) return whole;
+  if (*first >= size) return ByteRange{ByteRange::Kind::Unsatisfiable};
+  r.first = *first;
+  r.last = std::min(*last, size - 1);
+  return r;
 }
 
 }  // namespace
@@ -110,9 +166,28 @@ void serveStatic(const WebFiles& files, const httplib::Request& req, httplib::Re
     res.status = 304;
     return;
   }
-  // The server cuts the asked-for byte range out of the content.
-  res.status = req.ranges.empty() ? 200 : 206;
-  res.set_content(std::move(file->data), contentType(name));
+  res.set_header("Accept-Ranges", "bytes");
+  size_t size = file->data.size();
+  ByteRange range = askedRange(req, *file);
+  switch (range.kind) {
+    case ByteRange::Kind::Unsatisfiable:
+      res.status = 416;
+      res.set_header("Content-Range", "bytes */" + std::to_string(size));
+      res.set_content("{\"error\":\"That part of the file does not exist.\"}\n",
+                      "application/json; charset=utf-8");
+      return;
+    case ByteRange::Kind::Part:
+      res.status = 206;
+      res.set_header("Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                          std::to_string(range.last) + "/" + std::to_string(size));
+      res.set_content(file->data.substr(range.first, range.last - range.first + 1),
+                      contentType(name));
+      return;
+    case ByteRange::Kind::Whole:
+      res.status = 200;
+      res.set_content(std::move(file->data), contentType(name));
+      return;
+  }
 }
 
 }  // namespace zemora

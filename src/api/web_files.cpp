@@ -1,8 +1,11 @@
 #include "api/web_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
+#include <climits>
+#include <cstdlib>
 #include <map>
 #include <sstream>
 
@@ -10,6 +13,14 @@
 
 namespace zemora {
 namespace {
+
+std::optional<std::string> realPath(const std::string& path) {
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return std::nullopt;
+  std::string out = real;
+  std::free(real);
+  return out;
+}
 
 std::string etagOf(const std::string& data) {
   return "\"" + sha256Hex(data).substr(0, 20) + "\"";
@@ -50,13 +61,23 @@ class Folder : public WebFiles {
     std::stringstream parts(name);
     for (std::string seg; std::getline(parts, seg, '/');)
       if (seg == "..") return std::nullopt;
-    std::string path = root_ + "/" + name;
-    struct stat st {};
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
+    // A symbolic link in the folder, to a file or to a folder on the way,
+    // may point anywhere: only what really lies inside the folder is served.
+    auto root = realPath(root_);
+    auto real = realPath(root_ + "/" + name);
+    if (!root || !real) return std::nullopt;
+    std::string inside = *root == "/" ? *root : *root + "/";
+    if (real->rfind(inside, 0) != 0) return std::nullopt;
+    int fd = ::open(real->c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
     WebFile f;
-    f.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    char buf[65536];
+    ssize_t n = 0;
+    while (ok && (n = ::read(fd, buf, sizeof buf)) > 0) f.data.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    if (!ok || n < 0) return std::nullopt;
     f.modified = st.st_mtime;
     f.etag = etagOf(f.data);
     return f;

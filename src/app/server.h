@@ -1,38 +1,65 @@
 // The loopback HTTP server that runs the request handler.
+//
+// One thread owns every connection: it accepts, reads each request whole
+// (head and body under their limits and time limits) and writes the
+// answers, without tying a thread to a connection. Only complete requests
+// reach the small pool of workers that run the router, so idle or slow
+// connections cost a socket and a buffer, never a worker.
 #pragma once
 
-#include <httplib.h>
-
+#include <chrono>
 #include <memory>
-#include <string>
-#include <thread>
 
 #include "api/router.h"
 
 namespace zemora {
 
+struct ServerLimits {
+  // The whole head of a request must arrive within this, counted from when
+  // the connection began waiting for it.
+  std::chrono::milliseconds headTime{10000};
+  // A connection with no request started is closed after this.
+  std::chrono::milliseconds idleTime{5000};
+  // A body or an answer that makes no progress for this long is dropped.
+  std::chrono::milliseconds stallTime{10000};
+  size_t maxHeadBytes = 64 * 1024;
+  size_t maxHeaders = 100;
+  // Past this many connections the one idle longest is closed to make room.
+  size_t maxConnections = 4096;
+  // Request bytes held across all connections at once.
+  size_t heldBudget = 256u << 20;
+  int workers = 16;
+};
+
 class HttpServer {
  public:
-  HttpServer();
+  explicit HttpServer(ServerLimits limits = {});
   ~HttpServer();
+  HttpServer(const HttpServer&) = delete;
+  HttpServer& operator=(const HttpServer&) = delete;
 
-  // Binds 127.0.0.1:port (0: a port chosen by the system). False when the
-  // port cannot be had.
+  // Binds and listens on 127.0.0.1:port (0: a port chosen by the system).
+  // False when the port cannot be had.
   bool bind(int port);
   int port() const { return port_; }
 
-  // Serves with `router` on a thread of its own until stop().
+  // Serves with `router` on threads of its own until stop().
   void start(std::unique_ptr<Router> router);
 
-  // No new connections; running requests get up to `grace` to finish.
+  // No new connections; running requests get up to `grace` to finish and
+  // send their answers.
   void stop(std::chrono::seconds grace);
 
+  struct Core;
+
  private:
-  std::unique_ptr<Router> router_;
-  httplib::Server svr_;
+  std::shared_ptr<Core> core_;
   int port_ = 0;
-  std::thread thread_;
-  std::shared_ptr<std::atomic<bool>> done_ = std::make_shared<std::atomic<bool>>(false);
+  bool started_ = false;
 };
+
+// Raises this process's limit of open files to the most it may have, so
+// that many connections at once do not run out of descriptors.
+void raiseOpenFileLimit();
 
 }  // namespace zemora

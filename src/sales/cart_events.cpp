@@ -10,10 +10,14 @@ namespace {
 
 // The audit log never shrinks, so one event may not bloat it.
 constexpr size_t kMaxDetails = 64 * 1024;
+// A body this large cannot hold details that fit; refusing it unread keeps
+// the copy made to measure the details small.
+constexpr size_t kMaxBody = 2 * kMaxDetails;
 
 }  // namespace
 
 Reply cartEvent(App& app, Request& req, const User* user) {
+  if (req.body().size() > kMaxBody) throw apiErr(400, "The cart event details are too large.");
   json body = readJSON(req);
   std::string action = jsonStr(body, "action");
   if (action != "clear_cart" && action != "reduce_qty" && action != "remove_item")

@@ -156,5 +156,42 @@ TEST(CheckLength, CountsCharactersNotBytes) {
   }
 }
 
+TEST(JsonDepth, CountsNestingOutsideStrings) {
+  struct Case {
+    const char* text;
+    size_t depth;
+    const char* what;
+  } cases[] = {
+      {"1", 0, "a number"},
+      {"[]", 1, "an empty array"},
+      {"{\"a\":[1,{\"b\":[]}]}", 4, "objects and arrays"},
+      {"[[[]],[[[]]]]", 4, "the deepest branch counts"},
+      {"\"[[[[\"", 0, "brackets in a string"},
+      {"[\"\\\"[[\"]", 1, "an escaped quote keeps the string open"},
+      {"[\"\\\\\",[[]]]", 3, "an escaped backslash closes it"},
+      {"]]]][", 1, "closing brackets first"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(jsonDepth(c.text), c.depth) << c.what;
+  EXPECT_EQ(jsonDepth(std::string(1000000, '['), 64), 65u);
+}
+
+TEST(ReadJson, RefusesNestingDeeperThanTheLimit) {
+  for (size_t depth : {kMaxJsonDepth, kMaxJsonDepth + 1, size_t{100000}}) {
+    FakeRequest f{};
+    f.http.body = std::string(depth, '[') + std::string(depth, ']');
+    if (depth <= kMaxJsonDepth) {
+      EXPECT_TRUE(readJSON(f.req).is_array());
+      continue;
+    }
+    try {
+      readJSON(f.req);
+      ADD_FAILURE() << depth;
+    } catch (const apiErr& e) {
+      EXPECT_EQ(e.status, 400);
+      EXPECT_EQ(e.msg, "Invalid request: the JSON is nested too deeply");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zemora

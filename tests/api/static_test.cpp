@@ -96,5 +96,26 @@ TEST(FolderWebFiles, NeverLeavesTheFolder) {
   EXPECT_FALSE(files->open(std::string("index.html\0x", 12)).has_value());
 }
 
+TEST(FolderWebFiles, ALinkedFolderCannotLeadOutside) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "site");
+  std::filesystem::create_directories(dir / "outside/deeper");
+  std::ofstream(dir / "site/index.html") << "page";
+  std::ofstream(dir / "outside/secret.txt") << "secret";
+  std::ofstream(dir / "outside/deeper/secret.txt") << "secret";
+  std::filesystem::create_directory_symlink(dir / "outside", dir / "site/linked");
+  std::filesystem::create_directory_symlink("/etc", dir / "site/etc");
+  std::filesystem::create_directories(dir / "site/inner");
+  std::ofstream(dir / "site/inner/ok.txt") << "ok";
+  std::filesystem::create_directory_symlink(dir / "site/inner", dir / "site/alias");
+  auto files = folderWebFiles(dir / "site");
+  for (const char* bad : {"linked/secret.txt", "linked/deeper/secret.txt", "etc/passwd"})
+    EXPECT_FALSE(files->open(bad).has_value()) << bad;
+  // A link that stays inside the folder still works.
+  ASSERT_TRUE(files->open("alias/ok.txt").has_value());
+  EXPECT_EQ(files->open("alias/ok.txt")->data, "ok");
+  EXPECT_EQ(files->open("index.html")->data, "page");
+}
+
 }  // namespace
 }  // namespace zemora

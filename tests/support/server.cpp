@@ -1,5 +1,7 @@
 #include "support/server.h"
 
+#include <csignal>
+
 #include "accounts/password.h"
 #include "accounts/session.h"
 #include "api/web_files.h"
@@ -19,14 +21,14 @@ std::string Resp::error() const {
   return "";
 }
 
-TestServer::TestServer(std::vector<Route> routes, bool useTable) {
+TestServer::TestServer(std::vector<Route> routes, bool useTable, ServerLimits limits) {
   app_ = NewApp(dir_.path(), builtInWebFiles());
   if (useTable) {
     auto table = apiRoutes();
     for (auto& r : routes) table.push_back(std::move(r));
     routes = std::move(table);
   }
-  server_ = std::make_unique<HttpServer>();
+  server_ = std::make_unique<HttpServer>(limits);
   if (!server_->bind(0)) throw std::runtime_error("cannot bind a test port");
   server_->start(std::make_unique<Router>(*app_, std::move(routes)));
 }
@@ -39,6 +41,9 @@ TestServer::~TestServer() {
 }
 
 Client::Client(int port) : port_(port), cli_(std::make_unique<httplib::Client>("127.0.0.1", port)) {
+  // A server that closes while the client still sends fails that request;
+  // it must not end the test program.
+  std::signal(SIGPIPE, SIG_IGN);
   cli_->set_read_timeout(std::chrono::seconds(60));
   cli_->set_keep_alive(true);
   // Like a browser: a request's body is not held back behind its headers.

@@ -33,7 +33,8 @@ struct Resp {
 class TestServer {
  public:
   // Serves the program's own route table, or `routes` when given.
-  explicit TestServer(std::vector<Route> routes = {}, bool useTable = true);
+  explicit TestServer(std::vector<Route> routes = {}, bool useTable = true,
+                      ServerLimits limits = {});
   ~TestServer();
 
   App& app() { return *app_; }
