@@ -37,7 +37,7 @@ std::vector<Route> apiRoutes() {
       {"PUT", "/api/users/{id}", kAdmin, updateUser},
       {"PUT", "/api/settings", kAdmin, saveSettings},
       {"GET", "/api/logo", kPublic, getLogo},
-      {"POST", "/api/logo", kAdmin, uploadLogo},
+      {"POST", "/api/logo", kAdmin, uploadLogo, nullptr, kUploadBodyLimit},
       {"DELETE", "/api/logo", kAdmin, deleteLogo},
       {"GET", "/api/printers", kSignedIn, apiPrinters},
       {"POST", "/api/print/sale/{id}", kSignedIn, printSale},
