@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -154,15 +155,38 @@ Options parseArgs(int argc, char** argv) {
   return a;
 }
 
+// The processor time a process has used so far, in milliseconds.
+double cpuMs(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), {});
+  // Fields after the command name, which is in brackets: utime is the 14th
+  // field of the line, stime the 15th.
+  std::istringstream rest(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long long utime = 0, stime = 0;
+  for (int i = 3; rest >> field; ++i) {
+    if (i == 14) utime = std::stoll(field);
+    if (i == 15) {
+      stime = std::stoll(field);
+      break;
+    }
+  }
+  return (utime + stime) * 1000.0 / sysconf(_SC_CLK_TCK);
+}
+
 struct Timing {
   double median = 0, max = 0;
+  double cpu = 0;  // the server's processor time per request
   size_t bytes = 0;
 };
 
-Timing timeGet(httplib::Client& c, const httplib::Headers& h, const std::string& path, int runs) {
+Timing timeGet(httplib::Client& c, const httplib::Headers& h, const std::string& path, int runs,
+               pid_t server) {
   std::vector<double> t;
   size_t bytes = 0;
+  double cpu0 = 0;
   for (int i = 0; i <= runs; ++i) {  // the first run warms up and is not counted
+    if (i == 1) cpu0 = cpuMs(server);
     auto t0 = Steady::now();
     auto r = c.Get(path, h);
     auto t1 = Steady::now();
@@ -172,16 +196,19 @@ Timing timeGet(httplib::Client& c, const httplib::Headers& h, const std::string&
     bytes = r->body.size();
     if (i > 0) t.push_back(ms(t1 - t0));
   }
+  double cpu = (cpuMs(server) - cpu0) / runs;
   std::sort(t.begin(), t.end());
-  return {t[t.size() / 2], t.back(), bytes};
+  return {t[t.size() / 2], t.back(), cpu, bytes};
 }
 
-void line(const std::string& what, double value, const char* unit, double goal) {
+void line(const std::string& what, double value, const char* unit, double goal,
+          const std::string& detail = "") {
   if (goal > 0)
-    std::printf("  %-44s %9.1f %-3s goal < %4.0f %-3s %s\n", what.c_str(), value, unit, goal, unit,
-                value < goal ? "met" : "MISSED");
+    std::printf("  %-42s %8.1f %-3s  goal < %4.0f %-3s  %-6s  %s\n", what.c_str(), value, unit, goal,
+                unit, value < goal ? "met" : "MISSED", detail.c_str());
   else
-    std::printf("  %-44s %9.1f %-3s (no goal)\n", what.c_str(), value, unit);
+    std::printf("  %-42s %8.1f %-3s  %-22s  %s\n", what.c_str(), value, unit, "(no goal)",
+                detail.c_str());
 }
 
 std::string monthStart(const std::string& day) {
@@ -217,6 +244,9 @@ int main(int argc, char** argv) {
               loadAvg().c_str());
 
   bench::ShopFile shop = bench::fiveYearShop(args.data, args.plan, args.fresh);
+  // A file kept from before a schema change gets its migrations here, so
+  // that the start-up below is timed without them.
+  openDB(shop.dbPath)->close();
   Pool db(sqliteURI(shop.dbPath), "PRAGMA busy_timeout=15000;");
   int64_t sales = db.queryInt("SELECT count(*) FROM sales");
   int64_t lines = db.queryInt("SELECT count(*) FROM sale_items");
@@ -297,13 +327,16 @@ int main(int argc, char** argv) {
        0},
       {"alerts", "/api/alerts", 0},
   };
-  std::printf("\nover loopback, median of %d runs after one warm-up (max in brackets):\n",
-              args.runs);
+  std::printf(
+      "\nover loopback, median of %d runs after one warm-up; beside it the processor time the\n"
+      "server spent per request (on a busy machine the wall time waits for a core):\n",
+      args.runs);
   for (const Ask& a : asks) {
-    Timing t = timeGet(c, headers, a.path, args.runs);
-    line(a.what + " [" + std::to_string(static_cast<int>(t.max + 0.5)) + " ms, " +
-             std::to_string(t.bytes / 1024) + " KiB]",
-         t.median, "ms", a.goal);
+    Timing t = timeGet(c, headers, a.path, args.runs, server.pid);
+    char detail[96];
+    std::snprintf(detail, sizeof detail, "(server cpu %5.1f ms, max %6.1f ms, %5zu KiB)", t.cpu,
+                  t.max, (t.bytes + 1023) / 1024);
+    line(a.what, t.median, "ms", a.goal, detail);
   }
   std::this_thread::sleep_for(2s);
   double idleAfter = residentMiB(server.pid);

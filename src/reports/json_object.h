@@ -34,6 +34,14 @@ class JSONObject {
     member(key) += json;
     return *this;
   }
+  // A list whose items are JSON text already, joined by commas.
+  JSONObject& list(const char* key, std::string_view items) {
+    std::string& out = member(key);
+    out += '[';
+    out += items;
+    out += ']';
+    return *this;
+  }
   void close() { out_ += '}'; }
 
  private:

@@ -36,18 +36,38 @@ Reply monthlyReport(App& app, Request& req, const User* user) {
   std::string start = months.front().name + "-01 00:00:00";
   std::string end = addMonths(current, 1) + "-01 00:00:00";
 
-  // Rows come in time order, so each belongs to the month it names or a
-  // later one.
+  // One aggregate per month over the covering index: summing inside SQLite
+  // is cheaper than reading three years of sales row by row. SQLite's sum()
+  // refuses to overflow. The cash, gross and profit figures follow from
+  // these (every sale's parts add up to its total).
+  for (Month& m : months) {
+    std::string from = m.name + "-01 00:00:00", to = addMonths(m.name, 1) + "-01 00:00:00";
+    db.each(
+        "SELECT count(*), sum(total), sum(discount), sum(cost_total), sum(paid_momo), "
+        "sum(paid_card), sum(paid_credit) FROM sales WHERE created_at >= ? AND created_at < ? "
+        "AND status = 'completed'",
+        {from, to}, [&](const Row& r) {
+          salesTotals& t = m.sales;
+          t.count = r.integer(0);
+          t.net = r.integer(1);
+          t.discount = r.integer(2);
+          t.cost = r.integer(3);
+          t.momo = r.integer(4);
+          t.card = r.integer(5);
+          t.credit = r.integer(6);
+          t.gross = moneyAdd(t.net, t.discount);
+          t.profit = moneySub(t.net, t.cost);
+          t.cash = moneySub(moneySub(moneySub(t.net, t.momo), t.card), t.credit);
+        });
+  }
+
+  // Movements come in time order, so each belongs to the month it names or
+  // a later one.
   auto monthOf = [&](std::string_view at, size_t& i) -> Month* {
     while (i < months.size() && at.substr(0, 7) != months[i].name) ++i;
     return i < months.size() ? &months[i] : nullptr;
   };
   size_t i = 0;
-  eachSale(db, start, end, [&](const SaleRow& s) {
-    if (!s.completed) return;
-    if (Month* m = monthOf(s.createdAt, i)) addSale(m->sales, s);
-  });
-  i = 0;
   eachLossOrGain(db, start, end, [&](const LossMove& mv) {
     if (Month* m = monthOf(mv.at, i)) m->stock.add(mv);
   });

@@ -6,41 +6,54 @@
 #include "util/money.h"
 
 namespace zemora {
+namespace {
 
-std::vector<ProductSum> sumByProduct(querier& q, LineSpan& span) {
-  // A year holds hundreds of thousands of lines: products find their slot
-  // through a plain array indexed by id (ids are small and dense), with a
-  // map for any id beyond it.
-  int64_t maxId = q.queryInt("SELECT max(id) FROM products");
-  std::vector<int32_t> slotById(static_cast<size_t>(std::clamp<int64_t>(maxId + 1, 0, 1 << 20)),
-                                -1);
-  std::unordered_map<int64_t, int32_t> slotByBigId;
-  std::vector<ProductSum> sums;
-  std::vector<int64_t> lastSale;
+// Product ids are small and dense, so a year's lines (hundreds of thousands)
+// are summed into an array indexed by id, a map taking any id beyond it.
+constexpr int64_t kDenseIds = 1 << 17;
 
-  span.eachLine(q, [&](const SaleLine& l) {
-    int32_t* slot;
-    if (l.productId >= 0 && static_cast<size_t>(l.productId) < slotById.size())
-      slot = &slotById[static_cast<size_t>(l.productId)];
-    else
-      slot = &slotByBigId.try_emplace(l.productId, -1).first->second;
-    if (*slot < 0) {
-      *slot = static_cast<int32_t>(sums.size());
-      sums.push_back({l.productId});
-      lastSale.push_back(0);
-    }
-    ProductSum& s = sums[*slot];
+struct Sum {
+  ProductSum s;
+  int64_t lastSale = 0;  // the lines come in sale order: a new id is a new receipt
+
+  void add(const SaleLine& l) {
     s.qty = moneyAdd(s.qty, moneyMul(l.qty, l.packQty));
     s.revenue = moneyAdd(s.revenue, l.lineTotal);
     s.cost = moneyAdd(s.cost, moneyMul(l.qty, l.unitCost));
-    // The lines come in sale order, so a product's lines of one sale follow
-    // each other in its own sequence.
-    if (lastSale[*slot] != l.saleId) {
-      lastSale[*slot] = l.saleId;
+    if (lastSale != l.saleId) {
+      lastSale = l.saleId;
       s.receipts++;
     }
+  }
+};
+
+}  // namespace
+
+std::vector<ProductSum> sumByProduct(querier& q, LineSpan& span) {
+  int64_t maxId = q.queryInt("SELECT max(id) FROM products");
+  std::vector<Sum> dense(static_cast<size_t>(std::clamp<int64_t>(maxId + 1, 0, kDenseIds)));
+  std::unordered_map<int64_t, Sum> sparse;
+  span.eachLine(q, [&](const SaleLine& l) {
+    if (l.productId >= 0 && static_cast<uint64_t>(l.productId) < dense.size())
+      dense[static_cast<size_t>(l.productId)].add(l);
+    else
+      sparse[l.productId].add(l);
   });
-  return sums;
+
+  std::vector<ProductSum> out;
+  for (size_t id = 0; id < dense.size(); ++id) {
+    if (dense[id].s.receipts == 0) continue;
+    out.push_back(dense[id].s);
+    out.back().productId = static_cast<int64_t>(id);
+  }
+  std::vector<int64_t> beyond;
+  for (const auto& [id, sum] : sparse) beyond.push_back(id);
+  std::sort(beyond.begin(), beyond.end());
+  for (int64_t id : beyond) {
+    out.push_back(sparse[id].s);
+    out.back().productId = id;
+  }
+  return out;
 }
 
 }  // namespace zemora

@@ -16,7 +16,7 @@ struct ProductSum {
   int64_t receipts = 0;  // different sales
 };
 
-// The lines of the span per product, in order of first sale.
+// The lines of the span per product, in product id order.
 std::vector<ProductSum> sumByProduct(querier& q, LineSpan& span);
 
 }  // namespace zemora

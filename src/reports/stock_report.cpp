@@ -46,8 +46,10 @@ Reply stockReport(App& app, Request& req, const User* user) {
   for (const ProductSum& s : sumByProduct(db, span)) sold[s.productId] = s.qty;
   auto packs = packTexts(db);
 
-  std::string items = "[";
-  items.reserve(1 << 16);
+  // {"items":[...]}
+  std::string out = "{\"items\":[";
+  out.reserve(1 << 20);
+  bool first = true;
   db.each(
       "SELECT p.id, p.name, c.name, p.unit, p.stock, p.reorder_level, p.cost_price, "
       "p.sell_price FROM products p LEFT JOIN categories c ON c.id = p.category_id "
@@ -56,8 +58,9 @@ Reply stockReport(App& app, Request& req, const User* user) {
         int64_t id = r.integer(0), stock = r.integer(4), cost = r.integer(6), price = r.integer(7);
         auto p = packs.find(id);
         auto s = sold.find(id);
-        if (items.size() > 1) items += ',';
-        JSONObject o(items);
+        if (!first) out += ',';
+        first = false;
+        JSONObject o(out);
         if (r.isNull(2))
           o.raw("category", "null");
         else
@@ -65,7 +68,7 @@ Reply stockReport(App& app, Request& req, const User* user) {
         o.num("cost_price", cost)
             .num("id", id)
             .text("name", r.textView(1))
-            .raw("packs", "[" + (p == packs.end() ? std::string() : p->second) + "]")
+            .list("packs", p == packs.end() ? std::string_view() : std::string_view(p->second))
             .num("reorder_level", r.integer(5))
             .num("sell_price", price)
             .num("sold_30d", s == sold.end() ? 0 : s->second)
@@ -75,10 +78,7 @@ Reply stockReport(App& app, Request& req, const User* user) {
             .num("value_price", stock > 0 ? moneyMul(stock, price) : 0)
             .close();
       });
-  items += ']';
-
-  std::string out;
-  JSONObject(out).raw("items", items).close();
+  out += "]}";
   writeJSONText(req.res, std::move(out));
   return Reply::written();
 }

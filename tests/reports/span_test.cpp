@@ -59,3 +59,34 @@ TEST_F(Spans, ASaleOutOfTimeOrderCountsOnItsOwnDay) {
 
 }  // namespace
 }  // namespace zemora::test
+
+namespace zemora::test {
+namespace {
+
+class ProductIds : public ReportShop {};
+
+// Sums go into an array indexed by product id; an id far beyond it (set by
+// hand, or by an import) is summed all the same.
+TEST_F(ProductIds, AnyIdIsSummed) {
+  int64_t small = product("Tea", 500, 300, "pc", 0, 0, 100, "2026-03-01 07:00:00");
+  db().exec(
+      "INSERT INTO products(id, name, sell_price, cost_price, stock, created_at, updated_at) "
+      "VALUES(5000000, 'Far', 1000, 700, 0, '2026-03-01 07:00:00', '2026-03-01 07:00:00')");
+  move(5000000, 10, "opening", 700, "2026-03-01 07:00:00");
+  openShift(kofiUser, "2026-03-01 08:00:00", 0);
+  sale("2026-03-01 09:00:00", kofiUser, {{5000000, 2}, {small, 1}}, {.cash = 2500});
+  sale("2026-03-01 10:00:00", kofiUser, {{5000000, 1}}, {.cash = 1000});
+  setNow("2026-03-01 12:00:00");
+  json p = get("/api/reports/products?from=2026-03-01")["products"];
+  ASSERT_EQ(p.size(), 2u);
+  EXPECT_EQ(p[0]["product_id"], 5000000);
+  EXPECT_EQ(p[0]["qty"], 3);
+  EXPECT_EQ(p[0]["revenue"], 3000);
+  EXPECT_EQ(p[0]["profit"], 900);
+  EXPECT_EQ(p[0]["receipts"], 2);
+  EXPECT_EQ(p[1]["product_id"], small);
+  EXPECT_EQ(get("/api/reports/dashboard")["top"][0]["product_id"], 5000000);
+}
+
+}  // namespace
+}  // namespace zemora::test
