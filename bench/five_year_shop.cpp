@@ -104,15 +104,13 @@ struct Prod {
   double perDay = 0;  // pieces sold on an average day, for restocking
   std::string updatedAt;
 
-  // Restocked when at or below `low()`, up to `full()`: room for a few days
-  // and for the biggest pack.
-  int64_t biggestPack() const { return packs.empty() ? 0 : packs.back().qty; }
-  int64_t low() const {
-    return std::max<int64_t>(
-        {reorder, static_cast<int64_t>(std::ceil(6 * perDay)), biggestPack(), 3});
-  }
-  int64_t full() const {
-    return roundUpTo(low() + static_cast<int64_t>(std::ceil(12 * perDay)) + biggestPack() + 6, 6);
+  // Restocked when at or below `low`, up to `full`: room for a few days and
+  // for the biggest pack. Set once `perDay` is known.
+  int64_t low = 0, full = 0;
+  void setMarks() {
+    int64_t biggestPack = packs.empty() ? 0 : packs.back().qty;
+    low = std::max<int64_t>({reorder, static_cast<int64_t>(std::ceil(6 * perDay)), biggestPack, 3});
+    full = roundUpTo(low + static_cast<int64_t>(std::ceil(12 * perDay)) + biggestPack + 6, 6);
   }
 };
 
@@ -514,12 +512,13 @@ void Gen::setUp() {
       piecesPerLine = 0.75 * 1.5 + 0.25 * packPieces / static_cast<double>(p.packs.size());
     }
     p.perDay = 1.3 * share * linesPerDay * piecesPerLine;
+    p.setMarks();
   }
 
   const Person& owner = admins_[0];
   for (Prod& p : products_) {
     if (p.active) p.stock = 0;
-    int64_t opening = p.active ? p.full() : 0;
+    int64_t opening = p.active ? p.full : 0;
     std::string barcode = chance(0.9) ? "60" + std::to_string(1000000000LL + p.id) : "";
     product.i(p.id)
         .t(p.name)
@@ -924,7 +923,7 @@ void Gen::delivery(int sec) {
   std::vector<std::vector<int>> bySupplier(nSuppliers);
   for (int p : popular_) {
     const Prod& pr = products_[p];
-    if (pr.stock <= pr.low()) bySupplier[pr.category % nSuppliers].push_back(p);
+    if (pr.stock <= pr.low) bySupplier[pr.category % nSuppliers].push_back(p);
   }
   for (size_t sup = 0; sup < nSuppliers; ++sup) {
     if (bySupplier[sup].empty()) continue;
@@ -936,7 +935,7 @@ void Gen::delivery(int sec) {
     std::string note = std::string("Delivery from ") + kSuppliers[sup];
     for (int p : bySupplier[sup]) {
       Prod& pr = products_[p];
-      int64_t qty = roundUpTo(std::max<int64_t>(6, pr.full() - pr.stock), 6);
+      int64_t qty = roundUpTo(std::max<int64_t>(6, pr.full - pr.stock), 6);
       int64_t unitCost = std::max<int64_t>(1, pr.cost * between(97, 106) / 100);
       int64_t before = pr.stock;
       int64_t newCost = before > 0 ? (before + qty + 2 * (before * pr.cost + qty * unitCost)) /
