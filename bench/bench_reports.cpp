@@ -204,8 +204,8 @@ Timing timeGet(httplib::Client& c, const httplib::Headers& h, const std::string&
 void line(const std::string& what, double value, const char* unit, double goal,
           const std::string& detail = "") {
   if (goal > 0)
-    std::printf("  %-42s %8.1f %-3s  goal < %4.0f %-3s  %-6s  %s\n", what.c_str(), value, unit, goal,
-                unit, value < goal ? "met" : "MISSED", detail.c_str());
+    std::printf("  %-42s %8.1f %-3s  goal < %4.0f %-3s  %-6s  %s\n", what.c_str(), value, unit,
+                goal, unit, value < goal ? "met" : "MISSED", detail.c_str());
   else
     std::printf("  %-42s %8.1f %-3s  %-22s  %s\n", what.c_str(), value, unit, "(no goal)",
                 detail.c_str());

@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "reports/handlers.h"
 #include "reports/json_object.h"
+#include "reports/long_answer.h"
 #include "reports/product_sums.h"
 #include "store/clock.h"
 #include "util/money.h"
@@ -79,7 +80,7 @@ Reply stockReport(App& app, Request& req, const User* user) {
             .close();
       });
   out += "]}";
-  writeJSONText(req.res, std::move(out));
+  sendLongJSON(req, std::move(out));
   return Reply::written();
 }
 
