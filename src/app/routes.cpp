@@ -7,6 +7,7 @@
 #include "catalogue/split.h"
 #include "printing/logo_api.h"
 #include "printing/print_jobs.h"
+#include "reports/handlers.h"
 #include "sales/cart_events.h"
 #include "sales/create_sale.h"
 #include "sales/held.h"
@@ -84,6 +85,15 @@ std::vector<Route> apiRoutes() {
       {"GET", "/api/customers/{id}", kSignedIn, getCustomer},
       {"PUT", "/api/customers/{id}", kAdmin, updateCustomer},
       {"POST", "/api/customers/{id}/payments", kSignedIn, customerPayment},
+      {"GET", "/api/alerts", kSignedIn, alerts},
+      {"GET", "/api/reports/dashboard", kAdmin, dashboard},
+      {"GET", "/api/reports/summary", kAdmin, summaryReport},
+      {"GET", "/api/reports/products", kAdmin, productReport},
+      {"GET", "/api/reports/staff", kAdmin, staffReport},
+      {"GET", "/api/reports/stock", kAdmin, stockReport},
+      {"GET", "/api/reports/day", kAdmin, apiDay},
+      {"GET", "/api/reports/monthly", kAdmin, monthlyReport},
+      {"GET", "/api/audit", kAdmin, auditLog},
   };
 }
 

@@ -297,10 +297,31 @@ ALTER TABLE sale_items ADD COLUMN pack_id INTEGER REFERENCES product_packs(id);
 ALTER TABLE sale_items ADD COLUMN pack_qty INTEGER NOT NULL DEFAULT 1;
 )SQL";
 
+// Indexes for the reports. Period figures read the sales of a time window
+// and the lines of those sales from indexes that hold every column they
+// sum, so the tables themselves are not read; the partial indexes keep the
+// rare rows (voids, losses, refunds booked to a shift) findable without
+// scanning millions of others.
+const char* kMigration4 = R"SQL(
+CREATE INDEX sales_period ON sales(created_at, status, subtotal, discount, total, cost_total,
+  paid_cash, paid_momo, paid_card, paid_credit, user_id);
+CREATE INDEX sale_items_lines ON sale_items(sale_id, product_id, qty, pack_qty, line_total,
+  unit_cost);
+CREATE INDEX sales_voided ON sales(voided_at) WHERE voided_at IS NOT NULL;
+CREATE INDEX sales_void_shift ON sales(void_shift_id) WHERE void_shift_id IS NOT NULL;
+CREATE INDEX stock_movements_losses ON stock_movements(at) WHERE kind IN ('adjust','count');
+CREATE INDEX customer_payments_at ON customer_payments(at);
+CREATE INDEX customer_payments_shift ON customer_payments(shift_id) WHERE shift_id IS NOT NULL;
+CREATE INDEX expenses_shift ON expenses(shift_id) WHERE shift_id IS NOT NULL;
+CREATE INDEX shifts_opened ON shifts(opened_at);
+CREATE INDEX shifts_closed ON shifts(closed_at);
+CREATE INDEX deliveries_at ON deliveries(at);
+)SQL";
+
 }  // namespace
 
 const std::vector<std::string>& migrations() {
-  static const std::vector<std::string> all = {kMigration1, kMigration2, kMigration3};
+  static const std::vector<std::string> all = {kMigration1, kMigration2, kMigration3, kMigration4};
   return all;
 }
 

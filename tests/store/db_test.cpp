@@ -34,7 +34,7 @@ TEST(SqliteURI, EscapesTheCharactersAUriGivesMeaningTo) {
 TEST(OpenDB, NewFileGetsEveryMigration) {
   TempDir dir;
   auto db = openDB(dir / "zemora.db");
-  EXPECT_EQ(db->queryInt("PRAGMA user_version"), 3);
+  EXPECT_EQ(db->queryInt("PRAGMA user_version"), 4);
   EXPECT_EQ(db->queryText("PRAGMA journal_mode").value_or(""), "wal");
   EXPECT_EQ(db->queryInt("PRAGMA foreign_keys"), 1);
   EXPECT_EQ(db->queryInt("PRAGMA busy_timeout"), 15000);
@@ -184,7 +184,7 @@ TEST(Migrate, VersionOneFileGetsOnlyTheLaterMigrations) {
     tx.commit();
   }
   auto db = openDB(dir / "zemora.db");
-  EXPECT_EQ(db->queryInt("PRAGMA user_version"), 3);
+  EXPECT_EQ(db->queryInt("PRAGMA user_version"), 4);
   json item = db->queryMap("SELECT pack_id, pack_qty FROM sale_items");
   EXPECT_TRUE(item["pack_id"].is_null());
   EXPECT_EQ(item["pack_qty"], 1);

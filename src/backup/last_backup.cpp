@@ -1,0 +1,36 @@
+#include "backup/last_backup.h"
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <regex>
+
+#include "store/clock.h"
+
+namespace zemora {
+
+namespace fs = std::filesystem;
+
+bool isBackupName(const std::string& name) {
+  static const std::regex rule(R"(^zemora-[0-9]{8}-[0-9]{6}(-[a-z0-9-]+)?\.db$)");
+  return std::regex_match(name, rule);
+}
+
+std::string lastBackupTime(const std::string& dataDir) {
+  std::error_code ec;
+  fs::directory_iterator it(fs::path(dataDir) / "backups", ec), end;
+  if (ec) return "";
+  std::optional<fs::file_time_type> newest;
+  for (; it != end; it.increment(ec)) {
+    if (ec) return "";
+    if (!isBackupName(it->path().filename().string())) continue;
+    auto t = it->last_write_time(ec);
+    if (ec) continue;
+    if (!newest || t > *newest) newest = t;
+  }
+  if (!newest) return "";
+  auto sys = std::chrono::file_clock::to_sys(*newest);
+  return localTimeStr(std::chrono::time_point_cast<Clock::duration>(sys));
+}
+
+}  // namespace zemora

@@ -1,0 +1,27 @@
+#include "reports/low_stock.h"
+
+#include "catalogue/packs.h"
+
+namespace zemora {
+
+nlohmann::json lowStockList(querier& q, LowOrder order, int limit) {
+  std::string sql =
+      "SELECT id, name, stock, reorder_level, unit FROM products "
+      "WHERE active = 1 AND stock <= reorder_level ORDER BY ";
+  sql += order == LowOrder::kShortfall ? "stock - reorder_level, name, id" : "stock, name, id";
+  sql += " LIMIT ?";
+  nlohmann::json rows = q.queryMaps(sql, {limit});
+  for (nlohmann::json& r : rows) {
+    nlohmann::json packs = nlohmann::json::array();
+    for (const pack& p : packsFor(q, r["id"].get<int64_t>()))
+      if (p.Active) packs.push_back(packJSON(p));
+    r["packs"] = std::move(packs);
+  }
+  return rows;
+}
+
+int64_t lowStockCount(querier& q) {
+  return q.queryInt("SELECT count(*) FROM products WHERE active = 1 AND stock <= reorder_level");
+}
+
+}  // namespace zemora

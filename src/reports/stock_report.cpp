@@ -1,0 +1,87 @@
+// GET /api/reports/stock: every active product with its stock, values,
+// pieces sold in the last 30 days and pack sizes. Written as text: it lists
+// the whole catalogue.
+#include <unordered_map>
+
+#include "app/app.h"
+#include "reports/handlers.h"
+#include "reports/json_object.h"
+#include "reports/long_answer.h"
+#include "reports/product_sums.h"
+#include "store/clock.h"
+#include "util/money.h"
+
+namespace zemora {
+namespace {
+
+// The active packs of every product, each product's as the text inside its
+// "packs" list, largest first.
+std::unordered_map<int64_t, std::string> packTexts(querier& q) {
+  std::unordered_map<int64_t, std::string> out;
+  q.each(
+      "SELECT product_id, barcode, id, name, qty, sell_price FROM product_packs "
+      "WHERE active = 1 ORDER BY product_id, qty DESC, id",
+      {}, [&](const Row& r) {
+        std::string& s = out[r.integer(0)];
+        if (!s.empty()) s += ',';
+        JSONObject(s)
+            .text("barcode", r.isNull(1) ? std::string_view() : r.textView(1))
+            .num("id", r.integer(2))
+            .text("name", r.textView(3))
+            .num("qty", r.integer(4))
+            .num("sell_price", r.integer(5))
+            .close();
+      });
+  return out;
+}
+
+}  // namespace
+
+Reply stockReport(App& app, Request& req, const User* user) {
+  Pool& db = *app.db;
+  std::string since = localTimeStr(clockNow() - std::chrono::hours(24 * 30));
+  // No sale is dated after the end of time; the upper bound only closes the
+  // window.
+  LineSpan span = spanOf(db, since, "9999-12-31 23:59:59");
+  std::unordered_map<int64_t, int64_t> sold;
+  for (const ProductSum& s : sumByProduct(db, span)) sold[s.productId] = s.qty;
+  auto packs = packTexts(db);
+
+  // {"items":[...]}
+  std::string out = "{\"items\":[";
+  out.reserve(1 << 20);
+  bool first = true;
+  db.each(
+      "SELECT p.id, p.name, c.name, p.unit, p.stock, p.reorder_level, p.cost_price, "
+      "p.sell_price FROM products p LEFT JOIN categories c ON c.id = p.category_id "
+      "WHERE p.active = 1 ORDER BY p.name COLLATE NOCASE, p.id",
+      {}, [&](const Row& r) {
+        int64_t id = r.integer(0), stock = r.integer(4), cost = r.integer(6), price = r.integer(7);
+        auto p = packs.find(id);
+        auto s = sold.find(id);
+        if (!first) out += ',';
+        first = false;
+        JSONObject o(out);
+        if (r.isNull(2))
+          o.raw("category", "null");
+        else
+          o.text("category", r.textView(2));
+        o.num("cost_price", cost)
+            .num("id", id)
+            .text("name", r.textView(1))
+            .list("packs", p == packs.end() ? std::string_view() : std::string_view(p->second))
+            .num("reorder_level", r.integer(5))
+            .num("sell_price", price)
+            .num("sold_30d", s == sold.end() ? 0 : s->second)
+            .num("stock", stock)
+            .text("unit", r.textView(3))
+            .num("value_cost", stock > 0 ? moneyMul(stock, cost) : 0)
+            .num("value_price", stock > 0 ? moneyMul(stock, price) : 0)
+            .close();
+      });
+  out += "]}";
+  sendLongJSON(req, std::move(out));
+  return Reply::written();
+}
+
+}  // namespace zemora

@@ -1,0 +1,54 @@
+// GET /api/alerts: every signed-in user sees the low stock and the open
+// count; only admins get the time of the last backup.
+#include "fixture_shop.h"
+
+namespace zemora::test {
+namespace {
+
+class Alerts : public FixtureShop {};
+
+TEST_F(Alerts, LowStockByStockThenNameWithPacks) {
+  json sixPackJSON = {
+      {"id", sixPack}, {"name", "Six pack"}, {"qty", 6}, {"sell_price", 14000}, {"barcode", ""}};
+  json low = json::array({{{"id", candle},
+                           {"name", "Candle"},
+                           {"stock", 0},
+                           {"reorder_level", 0},
+                           {"unit", "pc"},
+                           {"packs", json::array()}},
+                          {{"id", rice},
+                           {"name", "Rice 5kg"},
+                           {"stock", 12},
+                           {"reorder_level", 12},
+                           {"unit", "bag"},
+                           {"packs", json::array()}},
+                          {{"id", milo},
+                           {"name", "Milo 400g"},
+                           {"stock", 44},
+                           {"reorder_level", 50},
+                           {"unit", "tin"},
+                           {"packs", {sixPackJSON}}}});
+  EXPECT_EQ(
+      get("/api/alerts"),
+      json({{"low_stock", low}, {"low_count", 3}, {"open_count", openCount}, {"last_backup", ""}}));
+
+  Resp cashier = kofi.get("/api/alerts");
+  ASSERT_EQ(cashier.status, 200) << cashier.text;
+  EXPECT_EQ(cashier.body, json({{"low_stock", low}, {"low_count", 3}, {"open_count", openCount}}));
+}
+
+TEST_F(Alerts, NoOpenCountGivesZeroAndTheListStopsAtFifty) {
+  db().exec("UPDATE stock_counts SET status = 'cancelled' WHERE id = ?", {openCount});
+  for (int i = 0; i < 60; ++i)
+    product("Thread " + std::to_string(100 + i), 50, 30, "pc", 5, 0, 1, "2026-03-04 11:00:00");
+  json a = get("/api/alerts");
+  EXPECT_EQ(a["open_count"], 0);
+  EXPECT_EQ(a["low_count"], 63);
+  ASSERT_EQ(a["low_stock"].size(), 50u);
+  EXPECT_EQ(a["low_stock"][0]["name"], "Candle");
+  EXPECT_EQ(a["low_stock"][1]["name"], "Thread 100");
+  EXPECT_EQ(a["low_stock"][49]["name"], "Thread 148");
+}
+
+}  // namespace
+}  // namespace zemora::test
