@@ -6,6 +6,7 @@
 #include "catalogue/products.h"
 #include "catalogue/split.h"
 #include "printing/logo_api.h"
+#include "printing/print_day.h"
 #include "printing/print_jobs.h"
 #include "reports/handlers.h"
 #include "sales/cart_events.h"
@@ -43,6 +44,7 @@ std::vector<Route> apiRoutes() {
       {"GET", "/api/printers", kSignedIn, apiPrinters},
       {"POST", "/api/print/sale/{id}", kSignedIn, printSale},
       {"POST", "/api/print/test", kAdmin, printTest},
+      {"POST", "/api/print/day", kSignedIn, printDay},
       {"GET", "/api/products", kSignedIn, listProducts},
       {"GET", "/api/products/{id}", kSignedIn, getProduct},
       {"POST", "/api/products", kAdmin, createProduct},

@@ -7,6 +7,7 @@
 #include "printing/logo_api.h"
 #include "printing/print_settings.h"
 #include "printing/receipt.h"
+#include "reports/day_summary.h"
 #include "store/audit.h"
 #include "store/settings.h"
 
@@ -21,7 +22,7 @@ std::string textOf(const json& j, const char* key) {
 }  // namespace
 
 Reply printDay(App& app, Request& req, const User* user) {
-  json d = daySummary(*app.db, req.query("date"));
+  json d = daySummary(*app.db, dayParam(req));
   json s = settings(*app.db);
   int width = receiptWidth(settingText(s, "receipt_width"));
   std::string bytes = renderLinesEscPos(

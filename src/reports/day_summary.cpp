@@ -54,15 +54,16 @@ nlohmann::json daySummary(querier& q, const std::string& day) {
   };
 }
 
-Reply apiDay(App& app, Request& req, const User* user) {
+std::string dayParam(const Request& req) {
   std::string day = req.query("date");
-  if (day.empty()) {
-    day = todayStr();
-  } else {
-    auto valid = parseDay(day);
-    if (!valid || *valid != day) throw apiErr(400, "Invalid date");
-  }
-  return daySummary(*app.db, day);
+  if (day.empty()) return todayStr();
+  auto valid = parseDay(day);
+  if (!valid || *valid != day) throw apiErr(400, "Invalid date");
+  return day;
+}
+
+Reply apiDay(App& app, Request& req, const User* user) {
+  return daySummary(*app.db, dayParam(req));
 }
 
 }  // namespace zemora
