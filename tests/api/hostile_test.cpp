@@ -246,6 +246,17 @@ class Hostile : public ::testing::Test {
   }
 };
 
+// No print service runs beside this test: the printer routes then give
+// their own defined answers for an unreachable printer, which are not faults
+// of input handling.
+bool printServiceAbsent(const Resp& resp) {
+  if (!resp.body.is_object()) return false;
+  std::string error = resp.body.value("error", "");
+  return (resp.status == 502 && error.rfind("Printing failed: ", 0) == 0) ||
+         (resp.status == 500 &&
+          error.rfind("Could not complete that: could not list printers: ", 0) == 0);
+}
+
 TEST_F(Hostile, NoRouteAnswersAServerFaultToHostileInput) {
   seed();
   const std::vector<Body> bodies = hostileBodies();
@@ -286,7 +297,7 @@ TEST_F(Hostile, NoRouteAnswersAServerFaultToHostileInput) {
           if (!lost) break;
           r.token = test::openSession(db(), r.userId);
         }
-        if (resp.status < 200 || resp.status >= 500)
+        if ((resp.status < 200 || resp.status >= 500) && !printServiceAbsent(resp))
           faults.push_back(std::to_string(resp.status) + " " + route.method + " " +
                            path.substr(0, 80) + " as " + r.name + " with " + what + ": " +
                            resp.text.substr(0, 160));

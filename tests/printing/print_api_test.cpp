@@ -4,9 +4,11 @@
 
 #include "../sales/sales_fixture.h"
 #include "picture_fixture.h"
+#include "printing/day_rows.h"
 #include "printing/escpos.h"
 #include "printing/logo.h"
 #include "printing/print_jobs.h"
+#include "reports/day_summary.h"
 #include "support/cups_server.h"
 
 namespace zemora::test {
@@ -239,6 +241,28 @@ TEST_F(PrintApi, TestPageAtTheRequestedOrDefaultWidth) {
   EXPECT_EQ(bad.status, 502);
   EXPECT_EQ(bad.error().rfind("Printing failed: cannot open printer \"NoSuchPrinter\": ", 0), 0u)
       << bad.error();
+}
+
+TEST_F(PrintApi, DaySummaryPrintsTheReportOfThatDay) {
+  setSetting(db(), "shop_name", "Kofi Stores");
+  cashSale(cashier);
+  Resp r = cashier.post("/api/print/day");
+  ASSERT_EQ(r.status, 200) << r.text;
+  std::optional<std::string> job = printer->nextJob();
+  ASSERT_TRUE(job) << cups->log();
+  json d = daySummary(db(), todayStr());
+  EXPECT_EQ(d["sales_count"], 1);
+  json s = settings(db());
+  EXPECT_EQ(*job, renderLinesEscPos("Kofi Stores - Day summary", "", 48,
+                                    dayRows(d, s["currency"], cashierUser.full_name, false),
+                                    {"Zemora POS"}, s["cut_paper"] == "1"));
+  EXPECT_EQ(auditCount("report.day_printed"), 1);
+
+  // The report's own date check; nothing is printed for a bad date.
+  Resp bad = cashier.post("/api/print/day?date=2026-02-30");
+  EXPECT_EQ(bad.status, 400);
+  EXPECT_EQ(bad.error(), "Invalid date");
+  EXPECT_FALSE(printer->nextJob(std::chrono::seconds(2)));
 }
 
 }  // namespace
