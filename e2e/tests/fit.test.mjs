@@ -196,6 +196,8 @@ describe('the till at the sizes shops use', () => {
     step(`the alerts pop-up and the account menu are readable at ${label(screen)}`, async () => {
       await page.setViewportSize(screen);
       await page.unroute('**/api/alerts');
+      // Alerts that never answer: the pop-up must say so, not claim stock is fine.
+      await page.route('**/api/alerts', (route) => route.fulfill({ status: 503, json: { error: 'The database is busy. Try again.' } }));
       await openTill();
       await page.reload(); // a new frame: the alerts have not answered yet
       await search().waitFor();
@@ -208,6 +210,7 @@ describe('the till at the sizes shops use', () => {
       const pop = page.locator('.alerts-pop');
       for (const answered of [false, true]) {
         if (answered) {
+          await page.unroute('**/api/alerts');
           await page.route('**/api/alerts', (route) => route.fulfill({ json: lowAlerts }));
           await page.evaluate(() => window.dispatchEvent(new Event('zemora:changed')));
         }

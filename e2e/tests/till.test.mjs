@@ -341,7 +341,7 @@ describe('the till against the shop program', () => {
     await page.getByText('Start a new bill').waitFor();
     const log = await admin.get('/audit?limit=50').catch(() => null);
     if (log) {
-      const actions = (log.entries ?? log).map((e) => e.action);
+      const actions = (Array.isArray(log) ? log : log.entries).map((e) => e.action);
       assert.ok(actions.includes('cart.remove_item'));
     }
   });
