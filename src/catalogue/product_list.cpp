@@ -18,7 +18,8 @@ const char* kListColumns =
     "p.active, p.barcode, c.name AS category, p.category_id, %sp.id, p.name, p.reorder_level, "
     "p.sell_price, p.stock, p.unit, p.updated_at";
 
-// Every active pack as the text inside its product's "packs" list.
+}  // namespace
+
 std::unordered_map<int64_t, std::string> activePackTexts(querier& q) {
   std::unordered_map<int64_t, std::string> out;
   q.each(
@@ -41,8 +42,6 @@ std::unordered_map<int64_t, std::string> activePackTexts(querier& q) {
       });
   return out;
 }
-
-}  // namespace
 
 Reply listProducts(App& app, Request& req, const User* user) {
   std::string where;

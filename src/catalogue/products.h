@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "api/request.h"
 #include "store/db.h"
@@ -9,6 +11,10 @@
 namespace zemora {
 
 Reply listProducts(App& app, Request& req, const User* user);
+
+// Every active pack as the JSON text inside its product's "packs" list,
+// largest first, keyed by product id.
+std::unordered_map<int64_t, std::string> activePackTexts(querier& q);
 Reply getProduct(App& app, Request& req, const User* user);
 Reply createProduct(App& app, Request& req, const User* user);
 Reply updateProduct(App& app, Request& req, const User* user);

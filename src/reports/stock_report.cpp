@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "app/app.h"
+#include "catalogue/products.h"
 #include "reports/handlers.h"
 #include "reports/json_object.h"
 #include "reports/long_answer.h"
@@ -12,30 +13,6 @@
 #include "util/money.h"
 
 namespace zemora {
-namespace {
-
-// The active packs of every product, each product's as the text inside its
-// "packs" list, largest first.
-std::unordered_map<int64_t, std::string> packTexts(querier& q) {
-  std::unordered_map<int64_t, std::string> out;
-  q.each(
-      "SELECT product_id, barcode, id, name, qty, sell_price FROM product_packs "
-      "WHERE active = 1 ORDER BY product_id, qty DESC, id",
-      {}, [&](const Row& r) {
-        std::string& s = out[r.integer(0)];
-        if (!s.empty()) s += ',';
-        JSONObject(s)
-            .text("barcode", r.isNull(1) ? std::string_view() : r.textView(1))
-            .num("id", r.integer(2))
-            .text("name", r.textView(3))
-            .num("qty", r.integer(4))
-            .num("sell_price", r.integer(5))
-            .close();
-      });
-  return out;
-}
-
-}  // namespace
 
 Reply stockReport(App& app, Request& req, const User* user) {
   Pool& db = *app.db;
@@ -45,7 +22,7 @@ Reply stockReport(App& app, Request& req, const User* user) {
   LineSpan span = spanOf(db, since, "9999-12-31 23:59:59");
   std::unordered_map<int64_t, int64_t> sold;
   for (const ProductSum& s : sumByProduct(db, span)) sold[s.productId] = s.qty;
-  auto packs = packTexts(db);
+  auto packs = activePackTexts(db);
 
   // {"items":[...]}
   std::string out = "{\"items\":[";
