@@ -18,4 +18,10 @@ void tuneAllocator() {
 #endif
 }
 
+void returnFreeMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace zemora::platform

@@ -1,4 +1,5 @@
-// Memory allocator settings, made once at start-up before any thread starts.
+// Memory allocator settings, made once at start-up before any thread starts,
+// and handing freed memory back to the system.
 #pragma once
 
 namespace zemora::platform {
@@ -8,5 +9,9 @@ namespace zemora::platform {
 // thread (madvise, page faults and cross-CPU TLB flushes on the next request).
 // Large blocks still come from and go back to the system directly.
 void tuneAllocator();
+
+// Hands back what freed small blocks left in the heaps (large ones are
+// mapped on their own). Call it after a long answer.
+void returnFreeMemory();
 
 }  // namespace zemora::platform

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/free_memory.h"
+#include "platform/allocator.h"
 
 namespace zemora {
 
