@@ -1,0 +1,20 @@
+// Checking a backup file and putting it in place of the live database.
+#pragma once
+
+#include <string>
+
+#include "accounts/user.h"
+
+namespace zemora {
+
+struct App;
+
+// Opens a file read-only and checks that it is a database of this program.
+// Throws std::runtime_error with the reason when it is not.
+void openDBReadCheck(const std::string& path);
+
+// Replaces the live database with the named backup. Throws apiErr (400/404)
+// for a bad name or file, std::runtime_error for anything else.
+void restoreBackup(App& app, const std::string& name, const User& user);
+
+}  // namespace zemora
