@@ -19,4 +19,13 @@ std::string runtimeDir();
 
 std::string tempDir();
 
+// The user's home folder ($HOME, else the password database); nullopt when
+// the system cannot name it.
+std::optional<std::string> homeDir();
+
+// One of the user's named folders as `xdg-user-dir` reports it (for example
+// "DOCUMENTS" or "DESKTOP"); when that tool is missing or gives nothing
+// useful, the home folder joined with `fallbackName`. nullopt without a home.
+std::optional<std::string> userFolder(const std::string& which, const std::string& fallbackName);
+
 }  // namespace zemora::platform
