@@ -14,8 +14,9 @@ NPM_CI = npm ci --no-audit --no-fund --loglevel=error
 .PHONY: run test build setup deps web-deps e2e-deps web program program-asan \
         test-cpp test-asan test-web test-e2e bench clean
 
+# Developers use the server-only mode; the shop's start is the plain program.
 run: setup build
-	./$(BUILD)/zemora-pos $(ARGS)
+	./$(BUILD)/zemora-pos --no-window $(ARGS)
 
 test: setup build program-asan
 	$(MAKE) test-cpp test-asan test-web test-e2e

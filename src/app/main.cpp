@@ -4,11 +4,13 @@
 #include <iostream>
 
 #include "app/app.h"
+#include "app/install.h"
 #include "app/options.h"
 #include "app/routes.h"
 #include "app/server.h"
 #include "app/startup.h"
 #include "app/version.h"
+#include "app/window.h"
 #include "platform/allocator.h"
 #include "platform/instance_lock.h"
 #include "platform/interrupt.h"
@@ -29,6 +31,13 @@ int main(int argc, char** argv) {
     return parsed.outcome == ParseResult::Outcome::Help ? 0 : 2;
   }
   const Options& opt = parsed.options;
+
+  if (opt.uninstall) {
+    runUninstall(runningExe());
+    return 0;
+  }
+  // Only a plain start (a double-click) offers to install.
+  if (!opt.anyGiven && maybeInstall(runningExe())) return 0;
 
   // Ctrl+C and termination requests fire the quit signal; every later
   // thread inherits the blocked signals.
@@ -51,8 +60,7 @@ int main(int argc, char** argv) {
   if (!server.bind(opt.port)) {
     if (alreadyRunning(address)) {
       logLine(strf("already running on %s; opening a window", address.c_str()));
-      // The window onto the running copy comes with the window host; with
-      // no window there is nothing more to do.
+      if (!opt.noWindow) runWindow("http://" + address + "/", dataDir);
       return 0;
     }
     if (!server.bind(0)) fatal(strf("Cannot start the app: %s", std::strerror(errno)));
@@ -73,10 +81,13 @@ int main(int argc, char** argv) {
   server.start(std::make_unique<Router>(*app, apiRoutes()));
   logLine("listening on " + clientURL);
 
-  // Until the window host exists the program always runs as with no-window.
-  std::printf("%s is running at %s\nPress Ctrl+C to stop.\n", kDisplayName, clientURL.c_str());
-  std::fflush(stdout);
-  waitForInterrupt();
+  if (opt.noWindow) {
+    std::printf("%s is running at %s\nPress Ctrl+C to stop.\n", kDisplayName, clientURL.c_str());
+    std::fflush(stdout);
+    waitForInterrupt();
+  } else {
+    runWindow(clientURL, dataDir);
+  }
 
   logLine("shutting down");
   server.stop(std::chrono::seconds(5));

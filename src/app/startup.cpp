@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -23,6 +24,7 @@ constexpr uintmax_t kLogLimit = 5242880;  // 5 MiB
 std::mutex quitMu;
 std::condition_variable quitCv;
 bool quitFired = false;
+std::atomic<bool> quitWatch{false};
 }  // namespace
 
 std::string resolveDataDir(const std::string& given, const std::optional<std::string>& exeDir) {
@@ -95,7 +97,16 @@ bool quitRequested() {
   return quitFired;
 }
 
+bool waitForQuit(std::chrono::milliseconds limit) {
+  std::unique_lock lock(quitMu);
+  return quitCv.wait_for(lock, limit, [] { return quitFired; });
+}
+
+void setQuitWatch(bool on) { quitWatch.store(on); }
+bool quitWatched() { return quitWatch.load(); }
+
 void waitForInterrupt() {
+  setQuitWatch(true);
   std::unique_lock lock(quitMu);
   quitCv.wait(lock, [] { return quitFired; });
 }

@@ -1,6 +1,7 @@
 // Pieces of start-up that tests can call on their own.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -28,7 +29,14 @@ bool alreadyRunning(const std::string& address);
 // The quit signal: fired at most once, from any thread.
 void requestQuit();
 bool quitRequested();
-// Blocks until Ctrl+C or the quit signal.
+// Waits up to `limit` for the quit signal; true when it has fired.
+bool waitForQuit(std::chrono::milliseconds limit);
+// Sets the quit-watch flag, then blocks until Ctrl+C or the quit signal.
 void waitForInterrupt();
+
+// The quit-watch flag: set while a quit request will really end the program
+// (the program's own window, or the console wait); clear in a browser.
+void setQuitWatch(bool on);
+bool quitWatched();
 
 }  // namespace zemora

@@ -1,0 +1,348 @@
+// Showing the client: the program's own window on a virtual display, the
+// browser fallback when no window can be made, and the developer switch.
+#include "app/window.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <thread>
+
+#include "platform/spawn.h"
+#include "support/ports.h"
+#include "support/program.h"
+#include "support/temp_dir.h"
+#include "support/xvfb.h"
+
+namespace fs = std::filesystem;
+
+namespace zemora {
+namespace {
+
+using test::TempDir;
+using namespace std::chrono_literals;
+
+void writeScript(const std::string& path, const std::string& body) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path) << "#!/bin/sh\n" << body;
+  ::chmod(path.c_str(), 0755);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    out.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return out;
+}
+
+TEST(Window, DeveloperSwitchOnlyForExactlyOne) {
+  struct Case {
+    const char* value;  // nullptr: unset
+    bool on;
+  } cases[] = {{nullptr, false}, {"1", true},   {"true", false},
+               {"0", false},     {" 1", false}, {"", false}};
+  const char* saved = std::getenv("ZEMORA_DEBUG");
+  std::string keep = saved ? saved : "";
+  for (const auto& c : cases) {
+    if (c.value)
+      ::setenv("ZEMORA_DEBUG", c.value, 1);
+    else
+      ::unsetenv("ZEMORA_DEBUG");
+    EXPECT_EQ(debugSwitchOn(), c.on) << (c.value ? c.value : "(unset)");
+  }
+  if (saved)
+    ::setenv("ZEMORA_DEBUG", keep.c_str(), 1);
+  else
+    ::unsetenv("ZEMORA_DEBUG");
+}
+
+TEST(Window, FindBrowserPrefersPathThenTheFixedOrder) {
+  TempDir dir;
+  std::string a = dir / "a", b = dir / "b", fixed = dir / "opt";
+  writeScript(a + "/google-chrome", "");
+  writeScript(b + "/chromium", "");
+  writeScript(b + "/microsoft-edge", "");
+  writeScript(fixed + "/chrome", "");
+  writeScript(fixed + "/msedge", "");
+  fs::create_directories(a + "/chromium-browser");  // a folder is not a browser
+  std::ofstream(a + "/microsoft-edge") << "not runnable";
+  std::vector<std::string> installed = {fixed + "/missing", fixed + "/chrome", fixed + "/msedge"};
+  struct Case {
+    std::string path;
+    std::vector<std::string> installed;
+    std::string want;
+  } cases[] = {
+      // Chromium before Chrome, whichever folder comes first on PATH.
+      {a + ":" + b, installed, b + "/chromium"},
+      {a, installed, a + "/google-chrome"},
+      // A file that may not be run is passed over.
+      {a + ":" + b, {}, b + "/chromium"},
+      // Nothing on PATH: the usual install paths, in their order.
+      {dir / "none", installed, fixed + "/chrome"},
+      {"", {fixed + "/msedge", fixed + "/chrome"}, fixed + "/msedge"},
+      // Relative PATH entries are never searched.
+      {"b", {}, ""},
+      {"", {}, ""},
+  };
+  fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  for (const auto& c : cases)
+    EXPECT_EQ(findBrowserIn(c.path, browserNames(), c.installed), c.want) << c.path;
+  fs::current_path(before);
+}
+
+TEST(Window, AppModeArguments) {
+  EXPECT_EQ(appModeArgs("/usr/bin/chromium", "http://127.0.0.1:47820/", "/home/ama/shop data"),
+            (std::vector<std::string>{"/usr/bin/chromium", "--app=http://127.0.0.1:47820/",
+                                      "--user-data-dir=/home/ama/shop data/browser",
+                                      "--no-first-run", "--no-default-browser-check",
+                                      "--start-maximized", "--disable-features=Translate"}));
+}
+
+// A home, a data folder and stand-ins for the browser and xdg-open that
+// write down how they were started.
+struct Desk {
+  TempDir dir;
+  std::string data = dir / "shop data";
+  std::string bin = dir / "bin";
+  std::string log = data + "/logs/zemora.log";
+  int port = test::freePort();
+  std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+
+  explicit Desk(int browserSeconds) {
+    writeScript(bin + "/chromium", "printf '%s\\n' \"$@\" > \"$HOME/browser.args\"\nsleep " +
+                                       std::to_string(browserSeconds) + "\n");
+    writeScript(bin + "/xdg-open", "printf '%s\\n' \"$@\" > \"$HOME/xdg-open.args\"\n");
+    fs::create_directories(dir / "run");
+    ::chmod((dir / "run").c_str(), 0700);
+  }
+  std::vector<std::string> env(const std::string& display = "") const {
+    std::vector<std::string> e = {"HOME=" + dir.path(),
+                                  "PATH=" + bin + ":/usr/bin:/bin",
+                                  "XDG_RUNTIME_DIR=" + dir / "run",
+                                  "XDG_DATA_HOME=" + dir / "share",
+                                  "XDG_CONFIG_HOME=" + dir / "config",
+                                  "XDG_CACHE_HOME=" + dir / "cache"};
+    if (!display.empty()) {
+      e.push_back("DISPLAY=" + display);
+      // Only for the test: the container runs as root without the engine's
+      // sandbox helpers and without a GPU.
+      e.push_back("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1");
+      e.push_back("WEBKIT_DISABLE_COMPOSITING_MODE=1");
+      e.push_back("LIBGL_ALWAYS_SOFTWARE=1");
+    }
+    return e;
+  }
+  void start(test::Program& p, const std::string& name, const std::string& display = "") {
+    test::startProgram(p, ZEMORA_BIN, {"--port", std::to_string(port), "--data", data},
+                       env(display), dir / (name + ".out"), dir / (name + ".err"));
+  }
+};
+
+const std::string kNotice =
+    "Zemora POS: Zemora POS is open in your web browser.\n\nKeep this message open while you "
+    "work. Click OK only when you want to close Zemora POS.\n";
+
+std::vector<std::string> wantedBrowserArgs(const Desk& d) {
+  return {"--app=" + d.url,
+          "--user-data-dir=" + d.data + "/browser",
+          "--no-first-run",
+          "--no-default-browser-check",
+          "--start-maximized",
+          "--disable-features=Translate"};
+}
+
+// No display: no window can be made, so the browser gets the client. It
+// ends at once, as when a running browser takes the window over, so the
+// default browser opens it too and the notice stands for the program.
+TEST(BrowserFallback, QuickBrowserEndLeadsToDefaultBrowserAndNotice) {
+  Desk d(0);
+  test::Program p;
+  d.start(p, "p");
+  EXPECT_EQ(p.wait(60s), 0) << test::readText(p.err);
+  std::string log = test::readText(d.log);
+  EXPECT_NE(log.find("window not available, falling back to a browser window"),
+            std::string::npos);
+  EXPECT_EQ(lines(test::readText(d.dir / "browser.args")), wantedBrowserArgs(d));
+  ASSERT_TRUE(test::waitForText(d.dir / "xdg-open.args", d.url, 10s));
+  EXPECT_EQ(test::readText(d.dir / "xdg-open.args"), d.url + "\n");
+  EXPECT_NE(test::readText(p.err).find(kNotice), std::string::npos);
+  EXPECT_NE(log.find("shutting down"), std::string::npos);
+}
+
+// A browser that stays up longer than the hand-over time is the app
+// window; when it ends the program ends, with no notice.
+TEST(BrowserFallback, BrowserWindowClosedAfterHandOverTimeEndsTheProgram) {
+  Desk d(static_cast<int>(kHandOverTime.count()) + 1);
+  test::Program p;
+  d.start(p, "p");
+  ASSERT_TRUE(test::waitForText(d.dir / "browser.args", "--app=", 30s)) << test::readText(p.err);
+  EXPECT_TRUE(test::waitForText(d.log, "listening on " + d.url, 10s));
+  // The quit signal does not end the program while a browser shows it.
+  kill(p.pid, SIGTERM);
+  std::this_thread::sleep_for(1s);
+  int status = 0;
+  EXPECT_EQ(waitpid(p.pid, &status, WNOHANG), 0) << "ended by the quit signal";
+  EXPECT_EQ(p.wait(60s), 0);
+  EXPECT_EQ(lines(test::readText(d.dir / "browser.args")), wantedBrowserArgs(d));
+  EXPECT_FALSE(fs::exists(d.dir / "xdg-open.args"));
+  EXPECT_EQ(test::readText(p.err).find("open in your web browser"), std::string::npos);
+  EXPECT_NE(test::readText(d.log).find("shutting down"), std::string::npos);
+}
+
+// The geometry of the window titled `title` on `display`, from xwininfo.
+struct Geometry {
+  int x = -1, y = -1, width = 0, height = 0;
+};
+std::optional<Geometry> windowGeometry(const std::string& display, const std::string& title) {
+  platform::Captured c =
+      platform::runCapture({"xwininfo", "-display", display, "-name", title}, 10s);
+  if (!c.status || *c.status != 0) return std::nullopt;
+  auto number = [&](const std::string& label) {
+    std::smatch m;
+    std::regex re(label + ":\\s+(-?\\d+)");
+    return std::regex_search(c.out, m, re) ? std::stoi(m[1]) : -1;
+  };
+  return Geometry{number("Absolute upper-left X"), number("Absolute upper-left Y"),
+                  number("Width"), number("Height")};
+}
+
+bool near(test::Pixel p, test::Pixel want) {
+  return std::abs(p.r - want.r) <= 3 && std::abs(p.g - want.g) <= 3 && std::abs(p.b - want.b) <= 3;
+}
+
+// What the first screen of the client looks like in the window: the dark
+// side panel with light writing on the left, the light desk with dark
+// writing on the right.
+struct ScreenCheck {
+  double sidePanel = 0, desk = 0;  // share of each half in its colour
+  int lightOnPanel = 0, darkOnDesk = 0;
+  bool looksRight() const {
+    return sidePanel > 0.8 && desk > 0.8 && lightOnPanel > 50 && darkOnDesk > 200;
+  }
+};
+
+ScreenCheck checkScreen(const test::Screenshot& shot, const Geometry& g) {
+  const test::Pixel rail{0x17, 0x21, 0x3d}, deskColour{0xec, 0xef, 0xf4};
+  ScreenCheck out;
+  int panelTotal = 0, deskTotal = 0, panelHits = 0, deskHits = 0;
+  int split = g.x + g.width * 42 / 100;
+  for (int y = g.y; y < g.y + g.height && y < shot.height; ++y) {
+    for (int x = g.x; x < g.x + g.width && x < shot.width; ++x) {
+      test::Pixel p = shot.at(x, y);
+      if (x < split - 10) {
+        ++panelTotal;
+        if (near(p, rail)) ++panelHits;
+        if (p.r > 150 && p.g > 150 && p.b > 150) ++out.lightOnPanel;
+      } else if (x > split + 10) {
+        ++deskTotal;
+        if (near(p, deskColour)) ++deskHits;
+        if (p.r < 110 && p.g < 110 && p.b < 140) ++out.darkOnDesk;
+      }
+    }
+  }
+  out.sidePanel = panelTotal ? double(panelHits) / panelTotal : 0;
+  out.desk = deskTotal ? double(deskHits) / deskTotal : 0;
+  return out;
+}
+
+TEST(WindowHost, ShowsTheClientAndClosesOnTheQuitSignal) {
+  Desk d(0);
+  test::Xvfb x(d.dir.path(), 1600, 1000);
+  ASSERT_TRUE(x.ok()) << test::readText(d.dir / "xvfb.log");
+  test::Program p;
+  d.start(p, "p", x.display());
+  ASSERT_TRUE(test::waitForText(d.log, "listening on " + d.url, 60s)) << test::readText(p.err);
+
+  std::optional<Geometry> g;
+  auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (std::chrono::steady_clock::now() < deadline && !(g = windowGeometry(x.display(), "Zemora POS")))
+    std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(g) << test::readText(p.err);
+  // No window manager here, so the maximise request is not carried out:
+  // the window keeps its first size, centred.
+  EXPECT_EQ(g->width, 1280);
+  EXPECT_EQ(g->height, 800);
+  EXPECT_EQ(g->x, 160);
+  EXPECT_EQ(g->y, 100);
+
+  ScreenCheck seen;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (auto shot = x.screenshot(); shot && (seen = checkScreen(*shot, *g)).looksRight()) break;
+    std::this_thread::sleep_for(250ms);
+  }
+  EXPECT_TRUE(seen.looksRight()) << "side panel " << seen.sidePanel << ", desk " << seen.desk
+                                 << ", light " << seen.lightOnPanel << ", dark "
+                                 << seen.darkOnDesk << "\n"
+                                 << test::readText(p.err);
+  // The page kept its storage in the data folder.
+  EXPECT_TRUE(fs::is_directory(d.data + "/webview"));
+  EXPECT_FALSE(fs::exists(d.dir / "browser.args"));
+
+  kill(p.pid, SIGTERM);
+  EXPECT_EQ(p.wait(60s), 0);
+  std::string log = test::readText(d.log);
+  EXPECT_NE(log.find("shutting down"), std::string::npos);
+  EXPECT_EQ(log.find("falling back"), std::string::npos);
+  EXPECT_FALSE(windowGeometry(x.display(), "Zemora POS"));
+}
+
+// Double-clicking a downloaded copy with no display: the install question
+// is answered No, the decline is remembered and this copy runs.
+TEST(InstallOffer, DownloadedCopyAsksOnlyWithoutOptions) {
+  Desk d(0);
+  std::string exe = d.dir / "Downloads/zemora-pos";
+  fs::create_directories(d.dir / "Downloads");
+  fs::copy_file(ZEMORA_BIN, exe);
+  test::Program p;
+  test::startProgram(p, exe, {}, d.env(), d.dir / "p.out", d.dir / "p.err");
+  EXPECT_EQ(p.wait(60s), 0) << test::readText(p.err);
+  EXPECT_NE(test::readText(p.err).find("Zemora POS: Install Zemora POS on this computer?"),
+            std::string::npos);
+  EXPECT_EQ(test::readText(d.dir / "share/ZemoraPOS/skip-install.txt"), exe + "\n");
+  EXPECT_FALSE(fs::exists(d.dir / ".local/lib/zemora-pos"));
+  // It ran from where it is, with its data in the usual place.
+  EXPECT_NE(test::readText(d.dir / "share/ZemoraPOS/logs/zemora.log").find("starting"),
+            std::string::npos);
+
+  // The same file again does not ask; any option never asks.
+  test::Program again;
+  test::startProgram(again, exe, {}, d.env(), d.dir / "a.out", d.dir / "a.err");
+  EXPECT_EQ(again.wait(60s), 0);
+  EXPECT_EQ(test::readText(again.err).find("Install Zemora POS"), std::string::npos);
+  fs::remove(d.dir / "share/ZemoraPOS/skip-install.txt");
+  test::Program withOption;
+  test::startProgram(withOption, exe,
+                     {"--port", std::to_string(d.port), "--no-window", "--data", d.data},
+                     d.env(), d.dir / "o.out", d.dir / "o.err");
+  ASSERT_TRUE(test::waitForText(d.log, "listening on", 60s));
+  kill(withOption.pid, SIGTERM);
+  EXPECT_EQ(withOption.wait(30s), 0);
+  EXPECT_EQ(test::readText(withOption.err).find("Install Zemora POS"), std::string::npos);
+}
+
+TEST(InstallOffer, UninstallOptionAsksFirst) {
+  Desk d(0);
+  fs::create_directories(d.dir / "share/applications");
+  std::ofstream(d.dir / "share/applications/zemora-pos.desktop") << "[Desktop Entry]\n";
+  test::Program p;
+  test::startProgram(p, ZEMORA_BIN, {"--uninstall"}, d.env(), d.dir / "u.out", d.dir / "u.err");
+  EXPECT_EQ(p.wait(30s), 0);
+  // Without a display the question is answered No: nothing is removed.
+  EXPECT_NE(test::readText(p.err).find("Zemora POS: Remove Zemora POS from this computer?"),
+            std::string::npos);
+  EXPECT_TRUE(fs::exists(d.dir / "share/applications/zemora-pos.desktop"));
+}
+
+}  // namespace
+}  // namespace zemora
