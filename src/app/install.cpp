@@ -365,7 +365,10 @@ bool maybeInstall(const std::string& exePath, const InstallPrompts& prompts) {
 }
 
 void runUninstall(const std::string& exePath, const InstallPrompts& prompts) {
-  std::string data = resolveDataDir("", fs::path(exePath).parent_path().string());
+  // The data folder this very executable would use.
+  std::optional<std::string> exeDir;
+  if (!exePath.empty()) exeDir = fs::path(exePath).parent_path().string();
+  std::string data = resolveDataDir("", exeDir);
   int answer = prompts.box(kDisplayName,
                            std::string("Remove ") + kDisplayName +
                                " from this computer?\n\nYour shop data and backups are NOT "

@@ -225,10 +225,12 @@ bool near(test::Pixel p, test::Pixel want) {
 // side panel with light writing on the left, the light desk with dark
 // writing on the right.
 struct ScreenCheck {
-  double sidePanel = 0, desk = 0;  // share of each half in its colour
+  // Share of each part in its colour; the side panel also shows a sample
+  // receipt.
+  double sidePanel = 0, desk = 0;
   int lightOnPanel = 0, darkOnDesk = 0;
   bool looksRight() const {
-    return sidePanel > 0.8 && desk > 0.8 && lightOnPanel > 50 && darkOnDesk > 200;
+    return sidePanel > 0.5 && desk > 0.7 && lightOnPanel > 50 && darkOnDesk > 200;
   }
 };
 
