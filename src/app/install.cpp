@@ -43,11 +43,20 @@ std::string entryValue(const std::string& v) {
   std::string out;
   for (char c : v) {
     switch (c) {
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default: out += c;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      default:
+        out += c;
     }
   }
   return out;
@@ -196,7 +205,9 @@ bool samePath(const std::string& a, const std::string& b) {
   return pa == pb;
 }
 
-bool isInstalledExe(const std::string& path) { return samePath(path, installedExe()); }
+bool isInstalledExe(const std::string& path) {
+  return samePath(path, installedExe());
+}
 
 std::string execArgument(const std::string& arg) {
   std::string quoted = "\"";

@@ -102,8 +102,12 @@ bool waitForQuit(std::chrono::milliseconds limit) {
   return quitCv.wait_for(lock, limit, [] { return quitFired; });
 }
 
-void setQuitWatch(bool on) { quitWatch.store(on); }
-bool quitWatched() { return quitWatch.load(); }
+void setQuitWatch(bool on) {
+  quitWatch.store(on);
+}
+bool quitWatched() {
+  return quitWatch.load();
+}
 
 void waitForInterrupt() {
   setQuitWatch(true);

@@ -37,7 +37,7 @@ bool debugSwitchOn() {
 
 const std::vector<std::string>& browserNames() {
   static const std::vector<std::string> names = {
-      "chromium",      "chromium-browser",      "google-chrome", "google-chrome-stable",
+      "chromium",       "chromium-browser",      "google-chrome", "google-chrome-stable",
       "microsoft-edge", "microsoft-edge-stable",
   };
   return names;
@@ -45,11 +45,8 @@ const std::vector<std::string>& browserNames() {
 
 const std::vector<std::string>& browserInstallPaths() {
   static const std::vector<std::string> paths = {
-      "/usr/bin/chromium",
-      "/usr/bin/chromium-browser",
-      "/snap/bin/chromium",
-      "/opt/google/chrome/chrome",
-      "/opt/microsoft/msedge/msedge",
+      "/usr/bin/chromium",         "/usr/bin/chromium-browser",    "/snap/bin/chromium",
+      "/opt/google/chrome/chrome", "/opt/microsoft/msedge/msedge",
   };
   return paths;
 }
@@ -63,7 +60,8 @@ std::string findBrowserIn(const std::string& pathVar, const std::vector<std::str
     if (colon == std::string::npos) colon = pathVar.size();
     // An empty entry would mean the working folder; a browser is never
     // taken from there.
-    if (colon > start && pathVar[start] == '/') dirs.push_back(pathVar.substr(start, colon - start));
+    if (colon > start && pathVar[start] == '/')
+      dirs.push_back(pathVar.substr(start, colon - start));
     start = colon + 1;
   }
   for (const auto& name : names)
@@ -117,8 +115,8 @@ void runBrowserFallback(const std::string& url, const std::string& dataDir) {
 void runWindow(const std::string& url, const std::string& dataDir) {
   bool debug = debugSwitchOn();
   platform::WindowOptions options{kDisplayName, kWidth, kHeight, true};
-  std::unique_ptr<platform::WebWindow> window = platform::createWebWindow(
-      debug, (fs::path(dataDir) / "webview").string(), true, options);
+  std::unique_ptr<platform::WebWindow> window =
+      platform::createWebWindow(debug, (fs::path(dataDir) / "webview").string(), true, options);
   if (!window) {
     // A failed attempt leaves nothing behind: the host cleans up after itself.
     logLine("window not available, falling back to a browser window");

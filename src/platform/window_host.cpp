@@ -41,7 +41,9 @@ gboolean closeOnMainThread(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-void freeStateRef(gpointer data) { delete static_cast<std::shared_ptr<WebWindowState>*>(data); }
+void freeStateRef(gpointer data) {
+  delete static_cast<std::shared_ptr<WebWindowState>*>(data);
+}
 
 }  // namespace
 
@@ -104,7 +106,8 @@ void showMaximised(WebWindow& window) {
 }
 
 void navigate(WebWindow& window, const std::string& url) {
-  if (window.state->view) webkit_web_view_load_uri(WEBKIT_WEB_VIEW(window.state->view), url.c_str());
+  if (window.state->view)
+    webkit_web_view_load_uri(WEBKIT_WEB_VIEW(window.state->view), url.c_str());
 }
 
 void runWebWindow(WebWindow& window) {

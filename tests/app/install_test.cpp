@@ -226,11 +226,11 @@ TEST(Install, FirstRunInstallsAndStartsTheInstalledCopy) {
   EXPECT_FALSE(fs::exists(user.installed() + ".tmp"));
 
   // The facts of the installed copy.
-  EXPECT_EQ(readFile(user.installDir() + "/installed.txt"),
-            "name=Zemora POS\nversion=1.4.0\npublisher=Zemora Software\nlocation=" +
-                user.installDir() + "\nicon=" + user.installDir() +
-                "/zemora-pos.png\nuninstall=\"" + user.installed() + "\" --uninstall\nsize_kib=" +
-                std::to_string(body.size() / 1024) + "\n");
+  EXPECT_EQ(
+      readFile(user.installDir() + "/installed.txt"),
+      "name=Zemora POS\nversion=1.4.0\npublisher=Zemora Software\nlocation=" + user.installDir() +
+          "\nicon=" + user.installDir() + "/zemora-pos.png\nuninstall=\"" + user.installed() +
+          "\" --uninstall\nsize_kib=" + std::to_string(body.size() / 1024) + "\n");
 
   // One launcher in the applications menu, one on the desktop.
   for (const auto& launcher : {user.menuLauncher(), user.desktopLauncher()}) {

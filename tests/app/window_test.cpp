@@ -154,12 +154,9 @@ const std::string kNotice =
     "work. Click OK only when you want to close Zemora POS.\n";
 
 std::vector<std::string> wantedBrowserArgs(const Desk& d) {
-  return {"--app=" + d.url,
-          "--user-data-dir=" + d.data + "/browser",
-          "--no-first-run",
-          "--no-default-browser-check",
-          "--start-maximized",
-          "--disable-features=Translate"};
+  return {"--app=" + d.url,    "--user-data-dir=" + d.data + "/browser",
+          "--no-first-run",    "--no-default-browser-check",
+          "--start-maximized", "--disable-features=Translate"};
 }
 
 // No display: no window can be made, so the browser gets the client. It
@@ -171,8 +168,7 @@ TEST(BrowserFallback, QuickBrowserEndLeadsToDefaultBrowserAndNotice) {
   d.start(p, "p");
   EXPECT_EQ(p.wait(60s), 0) << test::readText(p.err);
   std::string log = test::readText(d.log);
-  EXPECT_NE(log.find("window not available, falling back to a browser window"),
-            std::string::npos);
+  EXPECT_NE(log.find("window not available, falling back to a browser window"), std::string::npos);
   EXPECT_EQ(lines(test::readText(d.dir / "browser.args")), wantedBrowserArgs(d));
   ASSERT_TRUE(test::waitForText(d.dir / "xdg-open.args", d.url, 10s));
   EXPECT_EQ(test::readText(d.dir / "xdg-open.args"), d.url + "\n");
@@ -213,8 +209,8 @@ std::optional<Geometry> windowGeometry(const std::string& display, const std::st
     std::regex re(label + ":\\s+(-?\\d+)");
     return std::regex_search(c.out, m, re) ? std::stoi(m[1]) : -1;
   };
-  return Geometry{number("Absolute upper-left X"), number("Absolute upper-left Y"),
-                  number("Width"), number("Height")};
+  return Geometry{number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
+                  number("Height")};
 }
 
 bool near(test::Pixel p, test::Pixel want) {
@@ -268,7 +264,8 @@ TEST(WindowHost, ShowsTheClientAndClosesOnTheQuitSignal) {
 
   std::optional<Geometry> g;
   auto deadline = std::chrono::steady_clock::now() + 120s;
-  while (std::chrono::steady_clock::now() < deadline && !(g = windowGeometry(x.display(), "Zemora POS")))
+  while (std::chrono::steady_clock::now() < deadline &&
+         !(g = windowGeometry(x.display(), "Zemora POS")))
     std::this_thread::sleep_for(200ms);
   ASSERT_TRUE(g) << test::readText(p.err);
   // No window manager here, so the maximise request is not carried out:
@@ -278,14 +275,22 @@ TEST(WindowHost, ShowsTheClientAndClosesOnTheQuitSignal) {
   EXPECT_EQ(g->x, 160);
   EXPECT_EQ(g->y, 100);
 
+  // The smallest size the window may take, and the program's icon.
+  platform::Captured props = platform::runCapture(
+      {"xprop", "-display", x.display(), "-name", "Zemora POS", "WM_NORMAL_HINTS", "_NET_WM_ICON"},
+      10s);
+  EXPECT_NE(props.out.find("program specified minimum size: 1000 by 620"), std::string::npos)
+      << props.out.substr(0, 300);
+  EXPECT_NE(props.out.find("Icon (128 x 128)"), std::string::npos);
+
   ScreenCheck seen;
   while (std::chrono::steady_clock::now() < deadline) {
     if (auto shot = x.screenshot(); shot && (seen = checkScreen(*shot, *g)).looksRight()) break;
     std::this_thread::sleep_for(250ms);
   }
   EXPECT_TRUE(seen.looksRight()) << "side panel " << seen.sidePanel << ", desk " << seen.desk
-                                 << ", light " << seen.lightOnPanel << ", dark "
-                                 << seen.darkOnDesk << "\n"
+                                 << ", light " << seen.lightOnPanel << ", dark " << seen.darkOnDesk
+                                 << "\n"
                                  << test::readText(p.err);
   // The page kept its storage in the data folder.
   EXPECT_TRUE(fs::is_directory(d.data + "/webview"));
@@ -325,8 +330,8 @@ TEST(InstallOffer, DownloadedCopyAsksOnlyWithoutOptions) {
   fs::remove(d.dir / "share/ZemoraPOS/skip-install.txt");
   test::Program withOption;
   test::startProgram(withOption, exe,
-                     {"--port", std::to_string(d.port), "--no-window", "--data", d.data},
-                     d.env(), d.dir / "o.out", d.dir / "o.err");
+                     {"--port", std::to_string(d.port), "--no-window", "--data", d.data}, d.env(),
+                     d.dir / "o.out", d.dir / "o.err");
   ASSERT_TRUE(test::waitForText(d.log, "listening on", 60s));
   kill(withOption.pid, SIGTERM);
   EXPECT_EQ(withOption.wait(30s), 0);

@@ -26,9 +26,9 @@ Xvfb::Xvfb(const std::string& folder, int width, int height) {
   int fds[2];
   if (pipe(fds) != 0) return;
   std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-  std::vector<std::string> args = {"Xvfb",   "-displayfd", "3",     "-screen",     "0",
-                                   screen,   "-nolisten",  "tcp",   "-fbdir",      folder,
-                                   "-noreset"};
+  std::vector<std::string> args = {"Xvfb",   "-displayfd", "3",         "-screen",
+                                   "0",      screen,       "-nolisten", "tcp",
+                                   "-fbdir", folder,       "-noreset"};
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
