@@ -9,7 +9,7 @@ PACKAGES="
   libssl-dev zlib1g-dev libcurl4-openssl-dev libpng-dev libturbojpeg0-dev
   libcups2-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  chromium xvfb xauth cups cups-bsd
+  chromium xvfb xauth x11-utils cups cups-bsd
 "
 # Node.js is taken from Debian only when the machine has none.
 command -v node >/dev/null 2>&1 || PACKAGES="$PACKAGES nodejs"

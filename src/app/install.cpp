@@ -15,6 +15,7 @@
 #include "platform/app_icon.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
+#include "platform/private_files.h"
 #include "platform/spawn.h"
 #include "util/log.h"
 
@@ -323,7 +324,9 @@ bool maybeInstall(const std::string& exePath, const InstallPrompts& prompts) {
                            platform::kBoxQuestion);
   if (answer != platform::kAnswerYes) {
     if (!marker.empty()) {
-      fs::create_directories(fs::path(marker).parent_path(), ec);
+      // The marker's folder is the shop's data folder: made private here
+      // as it would be at start-up.
+      platform::makePrivateDir(fs::path(marker).parent_path().string(), ec);
       std::string err = writeFileAtomically(marker, exePath + "\n", 0644);
       if (!err.empty()) logLine("skip-install.txt: " + err);
     }

@@ -268,6 +268,10 @@ TEST(Install, DeclineIsRememberedForThatFileOnly) {
   EXPECT_FALSE(maybeInstall(exe, boxes.prompts()));
   EXPECT_EQ(readFile(user.marker()), exe + "\n");
   EXPECT_FALSE(fs::exists(user.installDir()));
+  // The marker made the data folder: it is as private as start-up makes it.
+  struct stat st {};
+  ASSERT_EQ(::stat(user.dataDir().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
 
   // The same file again: no question.
   EXPECT_FALSE(maybeInstall(exe, boxes.prompts()));

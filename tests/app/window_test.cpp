@@ -125,6 +125,13 @@ struct Desk {
     writeScript(bin + "/xdg-open", "printf '%s\\n' \"$@\" > \"$HOME/xdg-open.args\"\n");
     fs::create_directories(dir / "run");
     ::chmod((dir / "run").c_str(), 0700);
+    // In the sanitizer build, the leak check looks at the program's own
+    // allocations, not at what the toolkit and the web engine keep to the end.
+    std::ofstream(dir / "lsan.supp") << "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libwebkit2gtk\n"
+                                        "leak:libjavascriptcoregtk\nleak:libglib-2.0.so\n"
+                                        "leak:libgobject-2.0.so\nleak:libgio-2.0.so\n"
+                                        "leak:libfontconfig.so\nleak:libX11.so\n"
+                                        "leak:libpango\nleak:libcairo.so\nleak:libatk\n";
   }
   std::vector<std::string> env(const std::string& display = "") const {
     std::vector<std::string> e = {"HOME=" + dir.path(),
@@ -132,15 +139,9 @@ struct Desk {
                                   "XDG_RUNTIME_DIR=" + dir / "run",
                                   "XDG_DATA_HOME=" + dir / "share",
                                   "XDG_CONFIG_HOME=" + dir / "config",
-                                  "XDG_CACHE_HOME=" + dir / "cache"};
-    if (!display.empty()) {
-      e.push_back("DISPLAY=" + display);
-      // Only for the test: the container runs as root without the engine's
-      // sandbox helpers and without a GPU.
-      e.push_back("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1");
-      e.push_back("WEBKIT_DISABLE_COMPOSITING_MODE=1");
-      e.push_back("LIBGL_ALWAYS_SOFTWARE=1");
-    }
+                                  "XDG_CACHE_HOME=" + dir / "cache",
+                                  "LSAN_OPTIONS=suppressions=" + dir / "lsan.supp"};
+    if (!display.empty()) e.push_back("DISPLAY=" + display);
     return e;
   }
   void start(test::Program& p, const std::string& name, const std::string& display = "") {
