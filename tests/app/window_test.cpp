@@ -197,6 +197,24 @@ TEST(BrowserFallback, BrowserWindowClosedAfterHandOverTimeEndsTheProgram) {
   EXPECT_NE(test::readText(d.log).find("shutting down"), std::string::npos);
 }
 
+// A second start while a copy serves the port shows that copy's client and
+// leaves the database alone.
+TEST(BrowserFallback, SecondStartShowsTheRunningCopy) {
+  Desk d(0);
+  test::Program first;
+  test::startProgram(first, ZEMORA_BIN,
+                     {"--no-window", "--port", std::to_string(d.port), "--data", d.dir / "first"},
+                     d.env(), d.dir / "first.out", d.dir / "first.err");
+  ASSERT_TRUE(test::waitForText(d.dir / "first/logs/zemora.log", "listening on", 60s));
+  test::Program second;
+  d.start(second, "second");
+  EXPECT_EQ(second.wait(60s), 0) << test::readText(second.err);
+  EXPECT_EQ(lines(test::readText(d.dir / "browser.args")), wantedBrowserArgs(d));
+  EXPECT_FALSE(fs::exists(d.data + "/zemora.db"));
+  kill(first.pid, SIGTERM);
+  EXPECT_EQ(first.wait(30s), 0);
+}
+
 // The geometry of the window titled `title` on `display`, from xwininfo.
 struct Geometry {
   int x = -1, y = -1, width = 0, height = 0;
