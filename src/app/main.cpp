@@ -2,6 +2,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
 #include "app/app.h"
 #include "app/options.h"
@@ -9,6 +10,7 @@
 #include "app/server.h"
 #include "app/startup.h"
 #include "app/version.h"
+#include "backup/backup_loop.h"
 #include "platform/allocator.h"
 #include "platform/instance_lock.h"
 #include "platform/interrupt.h"
@@ -71,6 +73,8 @@ int main(int argc, char** argv) {
   }
 
   server.start(std::make_unique<Router>(*app, apiRoutes()));
+  StopSignal stop;
+  std::thread backups([&] { backupLoop(*app, stop); });
   logLine("listening on " + clientURL);
 
   // Until the window host exists the program always runs as with no-window.
@@ -79,7 +83,10 @@ int main(int argc, char** argv) {
   waitForInterrupt();
 
   logLine("shutting down");
+  stop.close();
   server.stop(std::chrono::seconds(5));
+  backups.join();
+  exitBackup(*app);
   app->Close();
   return 0;
 }
