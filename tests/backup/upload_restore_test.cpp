@@ -118,6 +118,14 @@ TEST_F(Upload, AShopBackupIsStoredAsImported) {
   ASSERT_EQ(again.status, 200);
   EXPECT_NE(again.body["name"], name);
   EXPECT_EQ(upload(cashier, bytes).status, 403);
+
+  // It restores like any backup, and the checks leave no companions behind.
+  Resp r2 =
+      admin.raw("POST", "/api/backups/restore", json{{"name", name}}.dump(), {{"X-Zemora", "1"}});
+  EXPECT_EQ(r2.status, 200) << r2.text;
+  EXPECT_EQ(db().queryInt("SELECT count(*) FROM categories WHERE name = 'Drinks'"), 1);
+  for (const std::string& f : filesIn(folder()))
+    EXPECT_TRUE(f.size() > 3 && f.substr(f.size() - 3) == ".db") << f;
 }
 
 TEST_F(Upload, AnOlderBackupIsBroughtUpToDate) {
