@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <algorithm>
+
 #include "api/helpers.h"
 #include "api/router.h"
 
@@ -106,11 +108,9 @@ httplib::Response frameAnswer(int status, const std::string& message) {
   return res;
 }
 
-std::string answerBytes(const std::string& method, httplib::Response& res, bool keepAlive) {
-  if (res.content_provider_ && !pullContent(res)) {
-    res = frameAnswer(500, "Something went wrong inside the app. Please try again.");
-  }
-  if (res.status == -1) res.status = 200;
+namespace {
+
+std::string headBytes(const httplib::Response& res, size_t bodySize, bool keepAlive) {
   bool bodyless = res.status < 200 || res.status == 204 || res.status == 304;
   // "Content-Length: 0" on a 304 too: clients that read to the end of the
   // connection without it would wait for the keep-alive to run out.
@@ -123,8 +123,71 @@ std::string answerBytes(const std::string& method, httplib::Response& res, bool 
     out += "\r\n";
   }
   if (res.status >= 200)
-    out += "Content-Length: " + std::to_string(bodyless ? 0 : res.body.size()) + "\r\n";
+    out += "Content-Length: " + std::to_string(bodyless ? 0 : bodySize) + "\r\n";
   out += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+  return out;
+}
+
+bool isBodyless(int status) {
+  return status < 200 || status == 204 || status == 304;
+}
+
+}  // namespace
+
+BodyStream::BodyStream(httplib::Response& res)
+    : provider_(std::move(res.content_provider_)),
+      releaser_(std::move(res.content_provider_resource_releaser_)),
+      length_(res.content_length_) {
+  res.content_provider_ = nullptr;
+  res.content_provider_resource_releaser_ = nullptr;
+}
+
+BodyStream::~BodyStream() {
+  if (releaser_) releaser_(sent_ == length_);
+}
+
+bool BodyStream::next(std::string& out, size_t most) {
+  if (done()) return true;
+  size_t want = std::min(most, length_ - sent_);
+  size_t before = out.size();
+  httplib::DataSink sink;
+  sink.write = [&](const char* data, size_t size) {
+    out.append(data, size);
+    return true;
+  };
+  sink.done = [] {};
+  sink.is_writable = [] { return true; };
+  if (!provider_(sent_, want, sink)) return false;
+  size_t got = out.size() - before;
+  if (got == 0) return false;
+  // A provider may write past what was asked; the body ends at its length.
+  if (got > length_ - sent_) {
+    out.resize(before + (length_ - sent_));
+    got = length_ - sent_;
+  }
+  sent_ += got;
+  return true;
+}
+
+OutgoingAnswer answerParts(const std::string& method, httplib::Response& res, bool keepAlive) {
+  if (res.status == -1) res.status = 200;
+  bool stream = res.content_provider_ && res.content_length_ > 0 && !isBodyless(res.status);
+  if (!stream) return {answerBytes(method, res, keepAlive), nullptr};
+  OutgoingAnswer out;
+  out.bytes = headBytes(res, res.content_length_, keepAlive);
+  auto rest = std::make_shared<BodyStream>(res);
+  // A HEAD answer tells the length and sends nothing; the source is let go.
+  if (method != "HEAD") out.rest = std::move(rest);
+  return out;
+}
+
+std::string answerBytes(const std::string& method, httplib::Response& res, bool keepAlive) {
+  if (res.content_provider_ && !pullContent(res)) {
+    res = frameAnswer(500, "Something went wrong inside the app. Please try again.");
+  }
+  if (res.status == -1) res.status = 200;
+  bool bodyless = isBodyless(res.status);
+  std::string out = headBytes(res, res.body.size(), keepAlive);
   if (!bodyless && method != "HEAD") out += res.body;
   return out;
 }

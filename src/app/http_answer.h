@@ -4,6 +4,8 @@
 
 #include <httplib.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 namespace zemora {
@@ -12,6 +14,38 @@ namespace zemora {
 // with `method` (a HEAD answer has no body). A content provider, if the
 // handler used one, is run to its end first.
 std::string answerBytes(const std::string& method, httplib::Response& res, bool keepAlive);
+
+// The rest of an answer's body, pulled from the handler's content provider
+// piece by piece while the connection sends it.
+class BodyStream {
+ public:
+  // Takes the provider (and its releaser, run when this ends) from `res`.
+  explicit BodyStream(httplib::Response& res);
+  ~BodyStream();
+  BodyStream(const BodyStream&) = delete;
+  BodyStream& operator=(const BodyStream&) = delete;
+
+  bool done() const { return sent_ == length_; }
+  // Appends the next piece, at most `most` bytes; false when the source
+  // fails or runs dry early (the connection must then be dropped: the
+  // head already promised the length).
+  bool next(std::string& out, size_t most);
+
+ private:
+  httplib::ContentProvider provider_;
+  httplib::ContentProviderResourceReleaser releaser_;
+  size_t length_;
+  size_t sent_ = 0;
+};
+
+// An answer ready for the connection: its first bytes and, for a body of
+// known length from a content provider (a file, a long text), the stream
+// of the rest. Other answers come whole, as answerBytes makes them.
+struct OutgoingAnswer {
+  std::string bytes;
+  std::shared_ptr<BodyStream> rest;  // null when `bytes` is the whole answer
+};
+OutgoingAnswer answerParts(const std::string& method, httplib::Response& res, bool keepAlive);
 
 // An answer of the server's own: {"error": message} with the headers every
 // answer carries.

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
 #include "app/app.h"
 #include "app/install.h"
@@ -11,6 +12,7 @@
 #include "app/startup.h"
 #include "app/version.h"
 #include "app/window.h"
+#include "backup/backup_loop.h"
 #include "platform/allocator.h"
 #include "platform/instance_lock.h"
 #include "platform/interrupt.h"
@@ -79,6 +81,8 @@ int main(int argc, char** argv) {
   }
 
   server.start(std::make_unique<Router>(*app, apiRoutes()));
+  StopSignal stop;
+  std::thread backups([&] { backupLoop(*app, stop); });
   logLine("listening on " + clientURL);
 
   if (opt.noWindow) {
@@ -90,7 +94,10 @@ int main(int argc, char** argv) {
   }
 
   logLine("shutting down");
+  stop.close();
   server.stop(std::chrono::seconds(5));
+  backups.join();
+  exitBackup(*app);
   app->Close();
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "accounts/auth_api.h"
 #include "accounts/users_api.h"
+#include "backup/backups_api.h"
 #include "catalogue/categories.h"
 #include "catalogue/products.h"
 #include "catalogue/split.h"
@@ -96,6 +97,12 @@ std::vector<Route> apiRoutes() {
       {"GET", "/api/reports/day", kAdmin, apiDay},
       {"GET", "/api/reports/monthly", kAdmin, monthlyReport},
       {"GET", "/api/audit", kAdmin, auditLog},
+      {"GET", "/api/backups", kAdmin, listBackups},
+      {"POST", "/api/backups", kAdmin, backupNow},
+      {"GET", "/api/backups/{name}/download", kAdmin, downloadBackup},
+      {"DELETE", "/api/backups/{name}", kAdmin, deleteBackup},
+      {"POST", "/api/backups/upload", kAdmin, uploadBackup, nullptr, kUploadBodyLimit},
+      {"POST", "/api/backups/restore", kAdmin, nullptr, restoreHandler},
   };
 }
 

@@ -39,6 +39,9 @@ constexpr auto kDrainTime = std::chrono::seconds(5);
 constexpr auto kDrainQuiet = std::chrono::seconds(1);
 constexpr size_t kDrainBytes = 64u << 20;
 constexpr auto kSweepEvery = std::chrono::milliseconds(100);
+// A streamed body is read from its source this much at a time, as the
+// socket takes it.
+constexpr size_t kStreamPiece = 256 * 1024;
 
 struct Conn {
   enum class Phase { Reading, Working, Writing, Draining, Closed };
@@ -49,6 +52,7 @@ struct Conn {
   Phase phase = Phase::Reading;
   std::string out;
   size_t sent = 0;
+  std::shared_ptr<BodyStream> rest;  // the body still to pull after `out`
   bool closeAfter = false;
   bool gone = false;           // the peer went away while a worker had the request
   Clock::time_point since;     // began waiting for this request, or draining
@@ -69,7 +73,7 @@ struct Job {
 
 struct Finished {
   uint64_t conn;
-  std::string bytes;
+  OutgoingAnswer answer;
   bool keepAlive;
 };
 
@@ -160,6 +164,7 @@ void HttpServer::Core::account(Conn& c) {
 void HttpServer::Core::closeConn(Conn& c) {
   if (c.phase == Conn::Phase::Closed) return;
   ::close(c.fd);
+  c.rest.reset();
   held -= c.held;
   c.held = 0;
   c.phase = Conn::Phase::Closed;
@@ -329,12 +334,12 @@ void HttpServer::Core::runWorker() {
     bool keepAlive = job.keepAlive && !stopping;
     Finished done{job.conn, {}, keepAlive};
     try {
-      done.bytes = answerBytes(job.req.method, res, keepAlive);
+      done.answer = answerParts(job.req.method, res, keepAlive);
     } catch (const std::exception& e) {
       logLine(std::string("server: fault writing an answer: ") + e.what());
       httplib::Response fault =
           frameAnswer(500, "Something went wrong inside the app. Please try again.");
-      done.bytes = answerBytes(job.req.method, fault, keepAlive);
+      done.answer = {answerBytes(job.req.method, fault, keepAlive), nullptr};
     }
     {
       std::lock_guard lock(mu);
@@ -356,7 +361,8 @@ void HttpServer::Core::onFinished(Finished f) {
   }
   c.workingBody = 0;
   account(c);
-  c.out = std::move(f.bytes);
+  c.out = std::move(f.answer.bytes);
+  c.rest = std::move(f.answer.rest);
   c.sent = 0;
   c.closeAfter = !f.keepAlive;
   c.phase = Conn::Phase::Writing;
@@ -377,7 +383,18 @@ void HttpServer::Core::answerFault(Conn& c, int status, const std::string& messa
 }
 
 void HttpServer::Core::writeSome(Conn& c) {
-  while (c.sent < c.out.size()) {
+  while (true) {
+    if (c.sent == c.out.size()) {
+      if (!c.rest || c.rest->done()) break;
+      c.out.clear();
+      c.sent = 0;
+      if (!c.rest->next(c.out, kStreamPiece)) {
+        logLine("server: an answer's body ended early");
+        closeConn(c);
+        return;
+      }
+      continue;
+    }
     ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
     if (n > 0) {
       c.sent += static_cast<size_t>(n);
@@ -394,6 +411,7 @@ void HttpServer::Core::writeSome(Conn& c) {
   }
   std::string().swap(c.out);
   c.sent = 0;
+  c.rest.reset();
   if (stopping) {
     closeConn(c);
     return;

@@ -12,6 +12,8 @@ namespace zemora {
 namespace fs = std::filesystem;
 
 bool isBackupName(const std::string& name) {
+  // Longer names are never made here, and the matcher recurses per character.
+  if (name.size() > 120) return false;
   static const std::regex rule(R"(^zemora-[0-9]{8}-[0-9]{6}(-[a-z0-9-]+)?\.db$)");
   return std::regex_match(name, rule);
 }

@@ -1,0 +1,36 @@
+// The backup folder and the file steps every backup writer shares.
+#pragma once
+
+#include <string>
+
+namespace zemora {
+
+struct App;
+
+// The data folder's "backups" folder.
+std::string backupFolder(const App& app);
+
+// Creates `folder` (and its parents) readable by the owner alone; throws
+// std::runtime_error with the reason on failure.
+void makeBackupFolder(const std::string& folder);
+
+// "zemora-YYYYMMDD-HHMMSS-<reason>" for the current local time.
+std::string backupStem(const std::string& reason);
+
+// Moves the finished file `tmp` into `folder` as "<stem>.db", or
+// "<stem>-2.db", "<stem>-3.db", ... when the name is taken (never over an
+// existing file), and gives the name used. Throws std::runtime_error.
+std::string placeBackup(const std::string& tmp, const std::string& folder, const std::string& stem);
+
+// A name in `folder` for a file being written that no listing, pruning or
+// restore ever takes for a backup.
+std::string tempBackupPath(const std::string& folder);
+
+// Deletes a database file with its "-wal" and "-shm" companions; failures
+// are ignored.
+void removeDatabaseFiles(const std::string& path);
+
+// Flushes a file's bytes to the disk; throws std::runtime_error.
+void syncFile(const std::string& path);
+
+}  // namespace zemora

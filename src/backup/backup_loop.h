@@ -1,0 +1,30 @@
+// The backup task and the backup made at shutdown.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "app/stop_signal.h"
+
+namespace zemora {
+
+struct App;
+
+struct BackupSchedule {
+  std::chrono::milliseconds first{std::chrono::seconds(20)};  // "start", after start-up
+  std::chrono::milliseconds every{std::chrono::hours(2)};     // "auto", after that
+};
+
+// Runs until `stop` closes: a "start" backup after the first wait, then an
+// "auto" one at a fixed rate counted from it.
+void backupLoop(App& app, StopSignal& stop, BackupSchedule schedule = {});
+
+// One scheduled backup under the shared lock; skipped while no database is
+// open or before the shop is set up. Failures are only logged.
+void scheduledBackup(App& app, const std::string& reason);
+
+// The backup made at shutdown, after the server has stopped; failures are
+// only logged.
+void exitBackup(App& app);
+
+}  // namespace zemora
