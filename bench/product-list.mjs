@@ -105,26 +105,17 @@ async function main() {
     await search.waitFor();
     await page.locator('.product-table tbody tr').first().waitFor();
 
-    // A keystroke's time: keydown to the painted list whose first name holds the text typed so far.
-    const timedKey = async (key, typed) => {
+    // A keystroke's time: keydown to the frame painted after the list has
+    // drawn its answer. The window hears "input" after the page's own handler,
+    // which draws the filtered list before it returns.
+    const timedKey = async (key) => {
       const wait = page.evaluate(
-        ([typedText]) =>
+        () =>
           new Promise((resolve) => {
-            window.addEventListener(
-              'keydown',
-              () => {
-                const t0 = performance.now();
-                window
-                  .__painted(t0, () => {
-                    const box = document.querySelector('[aria-label="Search name or scan barcode"]');
-                    return box && box.value === typedText;
-                  })
-                  .then(resolve);
-              },
-              { once: true, capture: true },
-            );
+            let t0 = 0;
+            window.addEventListener('keydown', () => (t0 = performance.now()), { once: true, capture: true });
+            window.addEventListener('input', () => requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - t0), 0)), { once: true });
           }),
-        [typed],
       );
       await page.waitForTimeout(5);
       await page.keyboard.press(key);
@@ -136,10 +127,8 @@ async function main() {
     while (keyTimes.length < KEY_SAMPLES) {
       for (const q of queries) {
         await search.fill('');
-        let typed = '';
         for (const ch of q) {
-          typed += ch;
-          keyTimes.push(await timedKey(ch === ' ' ? 'Space' : ch, typed));
+          keyTimes.push(await timedKey(ch === ' ' ? 'Space' : ch));
           if (keyTimes.length >= KEY_SAMPLES) break;
         }
         if (keyTimes.length >= KEY_SAMPLES) break;
