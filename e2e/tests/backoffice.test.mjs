@@ -211,8 +211,8 @@ describe('the back-office screens against the shop program', () => {
 
   step('the product list opens on running low from its address and filters by search', async () => {
     await go('/products?filter=low');
-    await page.locator('.product-table').waitFor();
-    assert.deepEqual(await page.locator('.product-table .name-wrap').allInnerTexts(), []);
+    await page.getByText('No product matches').waitFor();
+    assert.equal(await page.getByRole('radio', { name: 'Running low' }).getAttribute('aria-checked'), 'true');
     await page.getByRole('radio', { name: 'All' }).click();
     assert.deepEqual(await page.locator('.product-table .name-wrap').allInnerTexts(), ['Malta Guinness', 'Milo 3 in 1 strip', 'Sugar cubes']);
     await page.getByLabel('Search name or scan barcode').fill('6002');

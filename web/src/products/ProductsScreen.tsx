@@ -192,7 +192,15 @@ export function ProductsScreen({ arg }: { arg?: string }) {
                   <tr
                     key={p.id}
                     className={isAdmin ? 'row-link' : undefined}
+                    tabIndex={isAdmin ? 0 : undefined}
                     onClick={isAdmin ? () => navigate(`/products/${p.id}`) : undefined}
+                    onKeyDown={
+                      isAdmin
+                        ? (e) => {
+                            if (e.key === 'Enter' && e.target === e.currentTarget) navigate(`/products/${p.id}`);
+                          }
+                        : undefined
+                    }
                   >
                     <td className="cell-name">
                       <div className="name-wrap">{p.name}</div>

@@ -225,14 +225,14 @@ interface FinishAnswer {
   over_cost: number;
 }
 
-// Moves the focus to the first box of the row after `row`.
-function focusRowAfter(row: HTMLElement | null) {
+// Moves the focus to the first box of the row after `row`; false when there is none.
+function focusRowAfter(row: HTMLElement | null): boolean {
   const next = row?.nextElementSibling as HTMLElement | null;
   const input = next?.querySelector<HTMLInputElement>('.count-input input');
-  if (input) {
-    input.focus();
-    input.select();
-  }
+  if (!input) return false;
+  input.focus();
+  input.select();
+  return true;
 }
 
 function CountCell({ item, product, countId, onSaved }: { item: CountItem; product?: Product; countId: number; onSaved: () => void }) {
@@ -257,7 +257,10 @@ function CountCell({ item, product, countId, onSaved }: { item: CountItem; produ
       setText(saved);
     }
   };
-  const next = () => focusRowAfter(box.current?.closest('tr') ?? null);
+  // Leaving the cell saves it; on the last row Enter saves in place.
+  const next = () => {
+    if (!focusRowAfter(box.current?.closest('tr') ?? null)) void commit();
+  };
   const hasPacks = (product?.packs.length ?? 0) > 0;
 
   return (
