@@ -10,7 +10,7 @@ import { useSession } from '../session';
 import { EmptyState, ErrorBox, Loading, PageHead } from '../ui/bits';
 import { SearchBox, Segmented } from '../ui/controls';
 import { Icon } from '../ui/icons';
-import { marginOf, productMatches, stockFilterMatches, type Product, type StockFilter } from '../stock/words';
+import { hasBarcode, marginOf, stockFilterMatches, type Product, type StockFilter } from '../stock/words';
 import '../stock/back-office.css';
 import { ProductDialogs, type ProductDialog } from './ProductDialogs';
 import { ProductDrawer } from './ProductDrawer';
@@ -76,10 +76,14 @@ export function ProductsScreen({ arg }: { arg?: string }) {
 
   const products = list.data ?? [];
   const search = text.trim();
+  // Names in lower case once per load, not once per keystroke.
+  const lowerNames = useMemo(() => (list.data ?? []).map((p) => p.name.toLowerCase()), [list.data]);
   const rows = useMemo(() => {
     const lower = search.toLowerCase();
-    return (list.data ?? []).filter((p) => stockFilterMatches(p, filter) && productMatches(p, search, lower));
-  }, [list.data, filter, search]);
+    return (list.data ?? []).filter(
+      (p, i) => stockFilterMatches(p, filter) && (!search || lowerNames[i].includes(lower) || hasBarcode(p, search)),
+    );
+  }, [list.data, lowerNames, filter, search]);
   const { shown, sentinel, more } = useGrowingCount(`${path}|${filter}|${search}`);
 
   const drawerId = arg && /^\d+$/.test(arg) && isAdmin ? Number(arg) : undefined;
