@@ -1,7 +1,9 @@
 // Product files end to end: importing a CSV through the preview, and exporting
 // a list and reading the saved file back.
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import Papa from '../../web/node_modules/papaparse/papaparse.js';
 import { launchBrowser, startServer, stepper } from '../lib/harness.mjs';
@@ -12,6 +14,7 @@ let server;
 let browser;
 let page;
 let cookie = '';
+let home;
 const step = stepper(it, () => page, 'files-failed-');
 
 async function api(method, path, body) {
@@ -32,7 +35,15 @@ const toast = (text) => page.locator('.toast', { hasText: text });
 
 describe('product files against the shop program', () => {
   before(async () => {
-    server = await startServer();
+    // The program saves exports in the user's Documents: a home of the test's own.
+    home = mkdtempSync(path.join(os.tmpdir(), 'zemora-e2e-home-'));
+    const realHome = process.env.HOME;
+    process.env.HOME = home;
+    try {
+      server = await startServer();
+    } finally {
+      process.env.HOME = realHome;
+    }
     browser = await launchBrowser();
     page = browser.context.pages()[0] ?? (await browser.context.newPage());
     page.setDefaultTimeout(10000);
@@ -49,6 +60,7 @@ describe('product files against the shop program', () => {
   after(async () => {
     await browser?.close();
     await server?.stop();
+    if (home) rmSync(home, { recursive: true, force: true });
   });
 
   step('a spreadsheet file is refused with a way out', async () => {
@@ -88,6 +100,7 @@ describe('product files against the shop program', () => {
     const answer = page.waitForResponse((r) => new URL(r.url()).pathname === '/api/export');
     await page.getByRole('button', { name: 'Export' }).click();
     const res = await (await answer).json();
+    assert.ok(res.path.startsWith(home), `${res.path} is in the test's home`);
     await toast(`Saved ${res.name} in Documents › Zemora POS Exports`).waitFor();
     const parsed = Papa.parse(readFileSync(res.path, 'utf8').replace(/^\uFEFF/, ''), { skipEmptyLines: true }).data;
     assert.deepEqual(parsed[0], ['Name', 'Barcode', 'Category', 'Unit', 'Cost price', 'Selling price', 'Stock', 'Low-stock level']);
