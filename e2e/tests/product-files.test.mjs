@@ -37,12 +37,15 @@ describe('product files against the shop program', () => {
   before(async () => {
     // The program saves exports in the user's Documents: a home of the test's own.
     home = mkdtempSync(path.join(os.tmpdir(), 'zemora-e2e-home-'));
-    const realHome = process.env.HOME;
-    process.env.HOME = home;
+    const real = { HOME: process.env.HOME, XDG_CONFIG_HOME: process.env.XDG_CONFIG_HOME };
+    Object.assign(process.env, { HOME: home, XDG_CONFIG_HOME: path.join(home, '.config') });
     try {
       server = await startServer();
     } finally {
-      process.env.HOME = realHome;
+      for (const [k, v] of Object.entries(real)) {
+        if (v === undefined) delete process.env[k];
+        else process.env[k] = v;
+      }
     }
     browser = await launchBrowser();
     page = browser.context.pages()[0] ?? (await browser.context.newPage());
