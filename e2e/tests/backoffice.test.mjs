@@ -147,11 +147,11 @@ describe('the back-office screens against the shop program', () => {
 
     await page.getByRole('tab', { name: 'Stock history' }).click();
     await page.getByLabel('What happened').selectOption('adjust');
+    await page.waitForFunction(() => document.querySelectorAll('tbody tr').length === 1);
     const row = page.locator('tr', { hasText: 'Milo 3 in 1 strip' });
     await row.getByText('Past the date on the box').waitFor();
     assert.match(await row.innerText(), /Adjusted/);
     assert.match(await row.innerText(), /\u22123/);
-    assert.equal(await page.locator('tbody tr').count(), 1, 'only the adjustment is listed');
   });
 
   step('a count entered after a sale does not call the sold items missing', async () => {
