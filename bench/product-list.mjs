@@ -69,8 +69,13 @@ async function main() {
     const page = browser.context.pages()[0] ?? (await browser.context.newPage());
     const [name, value] = cookie.split(';')[0].split('=');
     await browser.context.addCookies([{ name, value, url: server.base }]);
-    await page.goto(`${server.base}/#/sell`);
-    await page.getByLabel('Find item').waitFor();
+    // A light page to come from: the stock counts.
+    const away = async () => {
+      await page.evaluate(() => (window.location.hash = '#/counts'));
+      await page.getByText('No stock counts yet').waitFor();
+    };
+    await page.goto(`${server.base}/#/counts`);
+    await page.getByText('No stock counts yet').waitFor({ timeout: 30000 });
 
     // Resolves with the time from `t0` to the frame after the list shows `want` rows first.
     await page.evaluate(() => {
@@ -96,8 +101,7 @@ async function main() {
         return window.__painted(t0, () => document.querySelectorAll('.product-table tbody tr').length > 0);
       });
       openTimes.push(t);
-      await page.evaluate(() => (window.location.hash = '#/sell'));
-      await page.getByLabel('Find item').waitFor();
+      await away();
     }
 
     await page.evaluate(() => (window.location.hash = '#/products'));
@@ -109,17 +113,20 @@ async function main() {
     // drawn its answer. The window hears "input" after the page's own handler,
     // which draws the filtered list before it returns.
     const timedKey = async (key) => {
-      const wait = page.evaluate(
-        () =>
-          new Promise((resolve) => {
-            let t0 = 0;
-            window.addEventListener('keydown', () => (t0 = performance.now()), { once: true, capture: true });
-            window.addEventListener('input', () => requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - t0), 0)), { once: true });
-          }),
-      );
-      await page.waitForTimeout(5);
+      await page.evaluate(() => {
+        window.__armed = false;
+        window.__keyTime = new Promise((resolve) => {
+          let t0 = 0;
+          window.addEventListener('keydown', () => (t0 = performance.now()), { once: true, capture: true });
+          window.addEventListener('input', () => requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - t0), 0)), { once: true });
+          // A key that changed nothing gives no time rather than a hang.
+          setTimeout(() => resolve(null), 5000);
+        });
+        window.__armed = true;
+      });
+      await page.waitForFunction(() => window.__armed);
       await page.keyboard.press(key);
-      return wait;
+      return page.evaluate(() => window.__keyTime);
     };
 
     const queries = ['rice', 'milo tin', 'sugar 1kg', 'tomato', 'peak', 'gari 5kg', 'juice', '6001000', 'shelf'];
@@ -128,7 +135,8 @@ async function main() {
       for (const q of queries) {
         await search.fill('');
         for (const ch of q) {
-          keyTimes.push(await timedKey(ch === ' ' ? 'Space' : ch));
+          const t = await timedKey(ch === ' ' ? 'Space' : ch);
+          if (t !== null) keyTimes.push(t);
           if (keyTimes.length >= KEY_SAMPLES) break;
         }
         if (keyTimes.length >= KEY_SAMPLES) break;
