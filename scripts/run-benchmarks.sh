@@ -16,6 +16,8 @@ done
 if command -v node >/dev/null && [ -d e2e/node_modules/playwright-core ] && [ -f web/dist/index.html ]; then
   echo "== till-search"
   ZEMORA_BIN="$PWD/$BUILD/zemora-pos" node bench/till-search.mjs
+  echo "== product-list"
+  ZEMORA_BIN="$PWD/$BUILD/zemora-pos" node bench/product-list.mjs
 else
   echo "till-search skipped (needs node, web/dist and npm ci in e2e)"
 fi

@@ -3,7 +3,10 @@
 #include "accounts/auth_api.h"
 #include "accounts/users_api.h"
 #include "backup/backups_api.h"
+#include "backup/exports.h"
+#include "backup/open_path.h"
 #include "catalogue/categories.h"
+#include "catalogue/import.h"
 #include "catalogue/products.h"
 #include "catalogue/split.h"
 #include "printing/logo_api.h"
@@ -52,6 +55,8 @@ std::vector<Route> apiRoutes() {
       {"PUT", "/api/products/{id}", kAdmin, updateProduct},
       {"POST", "/api/products/{id}/price", kAdmin, changePrice},
       {"POST", "/api/products/{id}/split", kAdmin, splitProduct},
+      {"POST", "/api/products/import", kAdmin, importProducts},
+      {"POST", "/api/products/template", kSignedIn, productTemplate},
       {"GET", "/api/categories", kSignedIn, listCategories},
       {"POST", "/api/categories", kAdmin, saveCategory},
       {"PUT", "/api/categories/{id}", kAdmin, saveCategory},
@@ -103,6 +108,8 @@ std::vector<Route> apiRoutes() {
       {"DELETE", "/api/backups/{name}", kAdmin, deleteBackup},
       {"POST", "/api/backups/upload", kAdmin, uploadBackup, nullptr, kUploadBodyLimit},
       {"POST", "/api/backups/restore", kAdmin, nullptr, restoreHandler},
+      {"POST", "/api/export", kSignedIn, exportCSV},
+      {"POST", "/api/system/open", kSignedIn, openPath},
   };
 }
 

@@ -1,4 +1,8 @@
 import { useSession } from '../session';
+import { ProductsScreen } from '../products/ProductsScreen';
+import { SalesScreen } from '../sales/SalesScreen';
+import { CountsScreen } from '../stock/CountsScreen';
+import { StockScreen } from '../stock/StockScreen';
 import { TillScreen } from '../till/TillScreen';
 import { PageHead } from '../ui/bits';
 import { navigate, screenTitle, type ScreenChoice } from './routes';
@@ -35,5 +39,9 @@ export function ScreenView({ choice }: { choice: Exclude<ScreenChoice, { kind: '
     return <Notice title="This page does not exist" text="Use the menu on the left." />;
   }
   if (choice.screen === 'sell') return <TillScreen />;
+  if (choice.screen === 'sales') return <SalesScreen arg={choice.arg} />;
+  if (choice.screen === 'products') return <ProductsScreen arg={choice.arg} />;
+  if (choice.screen === 'stock') return <StockScreen arg={choice.arg} />;
+  if (choice.screen === 'counts') return <CountsScreen arg={choice.arg} />;
   return <Placeholder screen={choice.screen} />;
 }

@@ -69,6 +69,38 @@ describe('Modal', () => {
   });
 });
 
+describe('focus around dialogs', () => {
+  function Opener({ autoFocusInside }: { autoFocusInside: boolean }) {
+    const [open, setOpen] = useState(false);
+    return (
+      <>
+        <button type="button" onClick={() => setOpen(true)}>
+          Open
+        </button>
+        {open && (
+          <Modal title="Asked" onClose={() => setOpen(false)}>
+            {autoFocusInside ? <input aria-label="inside" autoFocus /> : <input aria-label="inside" data-autofocus />}
+          </Modal>
+        )}
+      </>
+    );
+  }
+
+  it.each([
+    ['data-autofocus', false],
+    ['autoFocus', true],
+  ])('a field focused by %s gets the focus, and closing gives it back to the opener', async (_, autoFocusInside) => {
+    m = await mount(<Opener autoFocusInside={autoFocusInside} />);
+    const opener = byText('Open')!;
+    opener.focus();
+    await click(opener);
+    expect(document.activeElement?.getAttribute('aria-label')).toBe('inside');
+    await press('Escape');
+    expect(document.querySelector('.modal')).toBeNull();
+    expect(document.activeElement).toBe(opener);
+  });
+});
+
 describe('ConfirmDialog', () => {
   it('focuses the yes button and answers no on Escape', async () => {
     m = await mount(<ConfirmHost />);

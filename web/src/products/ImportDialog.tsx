@@ -1,0 +1,209 @@
+import { useMemo, useState } from 'react';
+import { errorMessage, post } from '../api/client';
+import { notifyChanged } from '../lib/events';
+import { moneyText } from '../lib/money';
+import { Modal } from '../ui/Modal';
+import { ErrorBox, useBusy } from '../ui/bits';
+import { CheckOption } from '../ui/controls';
+import { toast } from '../ui/toast';
+import {
+  IMPORT_FIELDS,
+  isSpreadsheetFile,
+  matchColumns,
+  readProductFile,
+  rowsToProducts,
+  SPREADSHEET_REFUSAL,
+  type ColumnMap,
+  type ImportRow,
+  type ReadFile,
+} from './importFile';
+
+const PREVIEW_ROWS = 50;
+
+interface ImportAnswer {
+  created: number;
+  updated: number;
+  skipped: number;
+  problems: string[];
+}
+
+async function saveTemplate() {
+  try {
+    const res = await post<{ name: string; path: string }>('/products/template', {});
+    toast.ok(`Saved ${res.name} in Documents › Zemora POS Exports`, {
+      duration: 8000,
+      action: {
+        label: 'Open',
+        run: () => {
+          post('/system/open', { target: 'file', path: res.path }).catch(() => undefined);
+        },
+      },
+    });
+  } catch (e) {
+    toast.error(e);
+  }
+}
+
+function cellText(row: ImportRow, key: keyof ImportRow, kind: string): string {
+  const v = row[key];
+  if (v === undefined || v === '') return '—';
+  return kind === 'money' ? moneyText(v as number) : String(v);
+}
+
+export function ImportDialog({ onClose, onDone }: { onClose: () => void; onDone?: () => void }) {
+  const [file, setFile] = useState<ReadFile | null>(null);
+  const [map, setMap] = useState<ColumnMap | null>(null);
+  const [setStock, setSetStock] = useState(false);
+  const [error, setError] = useState<unknown>();
+  const [answer, setAnswer] = useState<ImportAnswer | null>(null);
+  const [busy, run] = useBusy();
+
+  const products = useMemo(() => (file && map ? rowsToProducts(file.rows, map) : []), [file, map]);
+
+  const choose = async (f: File | undefined) => {
+    setError(undefined);
+    setFile(null);
+    setMap(null);
+    if (!f) return;
+    if (isSpreadsheetFile(f.name)) return setError(SPREADSHEET_REFUSAL);
+    try {
+      const read = readProductFile(await f.text());
+      setFile(read);
+      setMap(matchColumns(read.headings));
+    } catch (e) {
+      setError(errorMessage(e));
+    }
+  };
+
+  const doImport = () =>
+    void run(async () => {
+      try {
+        const res = await post<ImportAnswer>('/products/import', { rows: products, set_stock: setStock });
+        setAnswer(res);
+        toast.ok(`${res.created} added, ${res.updated} updated.`);
+        notifyChanged();
+        onDone?.();
+      } catch (e) {
+        setError(e);
+      }
+    });
+
+  const canImport = products.length > 0 && !busy && !!map && map.name >= 0;
+
+  return (
+    <Modal
+      title="Import products from Excel"
+      onClose={onClose}
+      size="xwide"
+      footer={
+        answer ? (
+          <button type="button" className="btn btn-primary" onClick={onClose} data-autofocus>
+            Done
+          </button>
+        ) : (
+          <>
+            <button type="button" className="btn" onClick={onClose}>
+              Cancel
+            </button>
+            <button type="button" className="btn btn-primary" disabled={!canImport} onClick={doImport}>
+              Import {products.length} products
+            </button>
+          </>
+        )
+      }
+    >
+      {answer ? (
+        <div className="stack">
+          <p>
+            {answer.created} new products added, {answer.updated} updated, {answer.skipped} skipped.
+          </p>
+          {answer.problems.length > 0 && (
+            <div className="error-box import-problems" role="alert">
+              {answer.problems.map((p, i) => (
+                <div key={i}>{p}</div>
+              ))}
+            </div>
+          )}
+        </div>
+      ) : (
+        <div className="stack">
+          <p>
+            In Excel, save your product list as a CSV file (File › Save As › CSV). Columns can be in any order: name, barcode, category, unit, cost price,
+            selling price, stock, low-stock level. Products with the same name or barcode are updated, not doubled.
+          </p>
+          <div className="row-gap">
+            <input
+              type="file"
+              className="input file-input"
+              aria-label="Choose a file"
+              accept=".csv,.txt,text/csv"
+              onChange={(e) => void choose(e.target.files?.[0])}
+            />
+            <button type="button" className="btn" onClick={() => void saveTemplate()}>
+              Get a template
+            </button>
+          </div>
+          <ErrorBox error={error} />
+          {file && map && (
+            <>
+              <div className="import-map">
+                {IMPORT_FIELDS.map((f) => (
+                  <label key={f.key} className="field import-map-field">
+                    <span className="field-label">{f.label}</span>
+                    <select
+                      className="input"
+                      value={map[f.key]}
+                      onChange={(e) => setMap({ ...map, [f.key]: Number(e.target.value) })}
+                    >
+                      <option value={-1}>Not in file</option>
+                      {file.headings.map((h, i) => (
+                        <option key={i} value={i}>
+                          {h || `Column ${i + 1}`}
+                        </option>
+                      ))}
+                    </select>
+                  </label>
+                ))}
+              </div>
+              <CheckOption
+                checked={setStock}
+                onChange={setSetStock}
+                title="Also set stock for products that already exist"
+                description="New products always get the stock in the file. Leave off if you only want to update prices."
+              />
+              <div className="table-wrap import-preview">
+                <table className="table">
+                  <thead>
+                    <tr>
+                      {IMPORT_FIELDS.map((f) => (
+                        <th key={f.key} className={f.kind === 'text' ? undefined : 'num'}>
+                          {f.label}
+                        </th>
+                      ))}
+                    </tr>
+                  </thead>
+                  <tbody>
+                    {products.slice(0, PREVIEW_ROWS).map((p, i) => (
+                      <tr key={i}>
+                        {IMPORT_FIELDS.map((f) => (
+                          <td key={f.key} className={f.kind === 'text' ? undefined : 'num'}>
+                            {cellText(p, f.key, f.kind)}
+                          </td>
+                        ))}
+                      </tr>
+                    ))}
+                  </tbody>
+                </table>
+              </div>
+              {products.length > PREVIEW_ROWS && (
+                <p className="muted">
+                  Showing the first {PREVIEW_ROWS} of {products.length} rows.
+                </p>
+              )}
+            </>
+          )}
+        </div>
+      )}
+    </Modal>
+  );
+}
