@@ -3,6 +3,7 @@ import { TillScreen } from '../till/TillScreen';
 import { CashScreen } from '../cashup/CashScreen';
 import { CustomersScreen } from '../customers/CustomersScreen';
 import { ExpensesScreen } from '../expenses/ExpensesScreen';
+import { OverviewScreen } from '../overview/OverviewScreen';
 import { PageHead } from '../ui/bits';
 import { navigate, screenTitle, type ScreenChoice } from './routes';
 
@@ -38,6 +39,7 @@ export function ScreenView({ choice }: { choice: Exclude<ScreenChoice, { kind: '
     return <Notice title="This page does not exist" text="Use the menu on the left." />;
   }
   if (choice.screen === 'sell') return <TillScreen />;
+  if (choice.screen === 'dashboard') return <OverviewScreen />;
   if (choice.screen === 'customers') return <CustomersScreen arg={choice.arg} />;
   if (choice.screen === 'expenses') return <ExpensesScreen />;
   if (choice.screen === 'cash') return <CashScreen arg={choice.arg} />;
