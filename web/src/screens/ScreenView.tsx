@@ -4,6 +4,7 @@ import { CashScreen } from '../cashup/CashScreen';
 import { CustomersScreen } from '../customers/CustomersScreen';
 import { ExpensesScreen } from '../expenses/ExpensesScreen';
 import { OverviewScreen } from '../overview/OverviewScreen';
+import { ReportsScreen } from '../reports/ReportsScreen';
 import { PageHead } from '../ui/bits';
 import { navigate, screenTitle, type ScreenChoice } from './routes';
 
@@ -40,6 +41,7 @@ export function ScreenView({ choice }: { choice: Exclude<ScreenChoice, { kind: '
   }
   if (choice.screen === 'sell') return <TillScreen />;
   if (choice.screen === 'dashboard') return <OverviewScreen />;
+  if (choice.screen === 'reports') return <ReportsScreen arg={choice.arg} />;
   if (choice.screen === 'customers') return <CustomersScreen arg={choice.arg} />;
   if (choice.screen === 'expenses') return <ExpensesScreen />;
   if (choice.screen === 'cash') return <CashScreen arg={choice.arg} />;
