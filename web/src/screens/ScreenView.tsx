@@ -1,5 +1,6 @@
 import { useSession } from '../session';
 import { TillScreen } from '../till/TillScreen';
+import { ActivityScreen } from '../activity/ActivityScreen';
 import { CashScreen } from '../cashup/CashScreen';
 import { CustomersScreen } from '../customers/CustomersScreen';
 import { ExpensesScreen } from '../expenses/ExpensesScreen';
@@ -42,6 +43,7 @@ export function ScreenView({ choice }: { choice: Exclude<ScreenChoice, { kind: '
   if (choice.screen === 'sell') return <TillScreen />;
   if (choice.screen === 'dashboard') return <OverviewScreen />;
   if (choice.screen === 'reports') return <ReportsScreen arg={choice.arg} />;
+  if (choice.screen === 'activity') return <ActivityScreen />;
   if (choice.screen === 'customers') return <CustomersScreen arg={choice.arg} />;
   if (choice.screen === 'expenses') return <ExpensesScreen />;
   if (choice.screen === 'cash') return <CashScreen arg={choice.arg} />;
