@@ -247,6 +247,7 @@ describe('the back office after a day of trade', () => {
         await page.locator('.loading').waitFor({ state: 'detached' });
         await settled(page);
         const where = `${route} at ${screen.width}×${screen.height}`;
+        await page.screenshot({ path: shotPath(`backoffice${route.replace(/\W+/g, '-')}-${screen.width}x${screen.height}`) });
         const wide = await page.evaluate(() => {
           const m = document.querySelector('.main');
           return { sw: m.scrollWidth, cw: m.clientWidth };

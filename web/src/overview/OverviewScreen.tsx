@@ -131,7 +131,7 @@ export function OverviewScreen() {
   return (
     <div className="page overview">
       {head}
-      <div className="grid-3 office-grid">
+      <div className="grid-3 office-grid overview-tiles">
         <div className="tile" data-tile="sales">
           <div className="tile-label">Sales today</div>
           <div className="tile-value tile-value-lg">
