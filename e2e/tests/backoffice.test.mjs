@@ -239,6 +239,39 @@ describe('the back office after a day of trade', () => {
     assert.equal(await page.locator('.activity-table tbody tr').count(), 1);
   });
 
+  step('"Export" hands the rows of the page to the program', async () => {
+    const sent = [];
+    await page.route('**/api/export', async (route) => {
+      const body = JSON.parse(route.request().postData());
+      sent.push(body);
+      await route.fulfill({ json: { name: `${body.filename}.csv`, path: `/tmp/${body.filename}.csv`, folder: '/tmp' } });
+    });
+    try {
+      const now = new Date();
+      const day = (d) => `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+      const s = await admin.get(`/reports/summary?from=${day(new Date(now.getFullYear(), now.getMonth(), 1))}&to=${day(now)}`);
+      await open('/reports/pnl');
+      await page.getByRole('button', { name: 'Export' }).click();
+      await page.getByText(/^Saved profit and loss .* in Documents › Zemora POS Exports$/).waitFor();
+      const pnl = sent.pop();
+      assert.equal(pnl.filename, `profit and loss ${s.from} to ${s.to}`);
+      assert.deepEqual(pnl.headers, ['Line', 'Amount (GH¢)']);
+      assert.deepEqual(pnl.rows[0], ['Sales before discounts', money(s.sales.gross)]);
+      assert.deepEqual(pnl.rows.find((r) => r[0] === 'Expense: Transport'), ['Expense: Transport', money(-500)]);
+      assert.deepEqual(pnl.rows[pnl.rows.length - 1], ['Net profit', money(s.net_profit)]);
+
+      await open('/customers');
+      await page.locator('.table td', { hasText: 'Yaw Boateng' }).waitFor();
+      await page.getByRole('button', { name: 'Export' }).click();
+      await page.getByText('Saved customers.csv in Documents › Zemora POS Exports').waitFor();
+      const customers = sent.pop();
+      assert.deepEqual(customers.headers, ['Name', 'Phone', 'Owes', 'Credit limit', 'Last purchase', 'Last payment']);
+      assert.deepEqual(customers.rows[0].slice(0, 4), ['Yaw Boateng', '0244000111', '25.00', '0.00']);
+    } finally {
+      await page.unroute('**/api/export');
+    }
+  });
+
   step('back-office pages fit the shop screens', async () => {
     for (const screen of SCREENS) {
       await page.setViewportSize(screen);
