@@ -54,14 +54,14 @@ export function ActivityScreen() {
       />
       <div className="filter-bar">
         <PeriodPicker value={period} onChange={setPeriod} />
-        <select className="input" aria-label="What" value={group} onChange={(e) => setGroup(e.target.value)}>
+        <select className="input input-auto" aria-label="What" value={group} onChange={(e) => setGroup(e.target.value)}>
           {ACTIVITY_GROUPS.map((g) => (
             <option key={g.key} value={g.key}>
               {g.label}
             </option>
           ))}
         </select>
-        <SearchBox value={q} onChange={setQ} placeholder="Search names, items, receipts" />
+        <SearchBox value={q} onChange={setQ} placeholder="Search names, items, receipts" className="search-wide" />
       </div>
       <div className="panel">
         <ErrorBox error={r.error} />

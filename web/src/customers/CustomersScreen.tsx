@@ -83,7 +83,7 @@ export function CustomersScreen({ arg }: { arg?: string }) {
         }
       />
       <div className="filter-bar">
-        <SearchBox value={q} onChange={setQ} placeholder="Name or phone" />
+        <SearchBox value={q} onChange={setQ} placeholder="Name or phone" className="search-wide" />
         <Segmented
           label="Show"
           value={who}

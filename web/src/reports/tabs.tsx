@@ -84,7 +84,7 @@ export function ProductsTab({ period }: { period: Period }) {
             { value: 'category', label: 'By category' },
           ]}
         />
-        <SearchBox value={filter} onChange={setFilter} placeholder="Filter" />
+        <SearchBox value={filter} onChange={setFilter} placeholder="Filter" className="search-wide" />
         <button type="button" className="btn" onClick={() => void doExport()}>
           Export
         </button>
@@ -310,7 +310,7 @@ export function StockTab() {
               { value: 'below', label: 'Below zero' },
             ]}
           />
-          <SearchBox value={text} onChange={setText} placeholder="Filter" />
+          <SearchBox value={text} onChange={setText} placeholder="Filter" className="search-wide" />
           <button type="button" className="btn" onClick={() => void doExport()}>
             Export
           </button>
@@ -372,7 +372,7 @@ export function DayTab() {
   return (
     <div className="panel panel-pad day-summary">
       <div className="filter-bar">
-        <input className="input" type="date" aria-label="Day" max={today} value={date} onChange={(e) => e.target.value && setDate(e.target.value)} />
+        <input className="input input-auto" type="date" aria-label="Day" max={today} value={date} onChange={(e) => e.target.value && setDate(e.target.value)} />
         <button type="button" className="btn btn-primary" disabled={busy || !d} onClick={() => void print()}>
           Print day summary
         </button>
