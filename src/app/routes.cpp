@@ -2,7 +2,10 @@
 
 #include "accounts/auth_api.h"
 #include "accounts/users_api.h"
+#include "backup/exports.h"
+#include "backup/open_path.h"
 #include "catalogue/categories.h"
+#include "catalogue/import.h"
 #include "catalogue/products.h"
 #include "catalogue/split.h"
 #include "printing/logo_api.h"
@@ -51,6 +54,8 @@ std::vector<Route> apiRoutes() {
       {"PUT", "/api/products/{id}", kAdmin, updateProduct},
       {"POST", "/api/products/{id}/price", kAdmin, changePrice},
       {"POST", "/api/products/{id}/split", kAdmin, splitProduct},
+      {"POST", "/api/products/import", kAdmin, importProducts},
+      {"POST", "/api/products/template", kSignedIn, productTemplate},
       {"GET", "/api/categories", kSignedIn, listCategories},
       {"POST", "/api/categories", kAdmin, saveCategory},
       {"PUT", "/api/categories/{id}", kAdmin, saveCategory},
@@ -96,6 +101,8 @@ std::vector<Route> apiRoutes() {
       {"GET", "/api/reports/day", kAdmin, apiDay},
       {"GET", "/api/reports/monthly", kAdmin, monthlyReport},
       {"GET", "/api/audit", kAdmin, auditLog},
+      {"POST", "/api/export", kSignedIn, exportCSV},
+      {"POST", "/api/system/open", kSignedIn, openPath},
   };
 }
 

@@ -23,6 +23,9 @@ std::string Resp::error() const {
 
 TestServer::TestServer(std::vector<Route> routes, bool useTable, ServerLimits limits) {
   app_ = NewApp(dir_.path(), builtInWebFiles());
+  // Exports stay in the test's folder, and nothing is opened on the desktop.
+  app_->documentsDir = dir_ / "Documents";
+  app_->opener = "true";
   if (useTable) {
     auto table = apiRoutes();
     for (auto& r : routes) table.push_back(std::move(r));
