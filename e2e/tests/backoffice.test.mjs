@@ -2,6 +2,9 @@
 // show exactly what the program's reports answer, a customer settles part of
 // a debt, and a cashier sees only their own shift and pay-outs.
 import assert from 'node:assert/strict';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { launchBrowser, shotPath, startServer, stepper } from '../lib/harness.mjs';
 import { boxes, CONTROLS, inside, overlaps, SCREENS, settled } from '../lib/layout.mjs';
@@ -14,6 +17,7 @@ let browser;
 let page;
 let admin;
 let cashier;
+let home;
 const ids = {};
 const step = stepper(it, () => page, 'backoffice-failed-');
 
@@ -90,6 +94,11 @@ async function sale(client, items, pay) {
 
 describe('the back office after a day of trade', () => {
   before(async () => {
+    // Exports go to the Documents folder of the user running the program:
+    // here a home of its own, never the real one.
+    home = mkdtempSync(path.join(os.tmpdir(), 'zemora-e2e-home-'));
+    process.env.HOME = home;
+    delete process.env.XDG_CONFIG_HOME;
     server = await startServer();
     browser = await launchBrowser();
     page = browser.context.pages()[0] ?? (await browser.context.newPage());
@@ -110,6 +119,7 @@ describe('the back office after a day of trade', () => {
   after(async () => {
     await browser?.close();
     await server?.stop();
+    if (home) rmSync(home, { recursive: true, force: true });
   });
 
   step('a day of trade is made through the program', async () => {
@@ -270,6 +280,22 @@ describe('the back office after a day of trade', () => {
     } finally {
       await page.unroute('**/api/export');
     }
+  });
+
+  step('the program saves an export as a file in the Documents folder', async (t) => {
+    await open('/expenses');
+    await page.locator('.table td', { hasText: 'Taxi to the market' }).waitFor();
+    const answer = page.waitForResponse((r) => new URL(r.url()).pathname === '/api/export');
+    await page.getByRole('button', { name: 'Export' }).click();
+    const res = await answer;
+    if (res.status() === 404) return t.skip('this build of the program has no export');
+    assert.equal(res.status(), 200);
+    const saved = await res.json();
+    await page.getByText(`Saved ${saved.name} in Documents › Zemora POS Exports`).waitFor();
+    assert.ok(saved.path.startsWith(path.join(home, 'Documents')), saved.path);
+    const lines = readFileSync(saved.path, 'utf8').replace(/^\uFEFF/, '').trim().split(/\r?\n/);
+    assert.equal(lines[0], 'Date,Category,Description,Amount,Paid with,Recorded by');
+    assert.ok(lines.some((l) => l.includes('Transport,Taxi to the market,5.00,Cash from drawer,Kofi Mensah')), lines.join('\n'));
   });
 
   step('back-office pages fit the shop screens', async () => {
