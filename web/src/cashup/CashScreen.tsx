@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { Fragment, useEffect, useState } from 'react';
 import { post, queryString } from '../api/client';
 import { useResource } from '../api/resource';
 import { dayKey, whenText } from '../lib/dates';
@@ -317,7 +317,7 @@ function CloseShiftDialog({
             {DENOMINATIONS.map((d) => {
               const n = counts[d] ?? '';
               return (
-                <FragmentRow key={d}>
+                <Fragment key={d}>
                   <span>{denominationLabel(d, cur)}</span>
                   <input
                     className="input"
@@ -332,7 +332,7 @@ function CloseShiftDialog({
                     }}
                   />
                   <span className="count-value">{moneyText(d * (Number(n) || 0))}</span>
-                </FragmentRow>
+                </Fragment>
               );
             })}
           </div>
@@ -357,10 +357,6 @@ function CloseShiftDialog({
       </div>
     </Modal>
   );
-}
-
-function FragmentRow({ children }: { children: React.ReactNode }) {
-  return <>{children}</>;
 }
 
 function ShiftClosedDialog({ answer, onClose }: { answer: CloseAnswer; onClose: () => void }) {
