@@ -282,13 +282,12 @@ describe('the back office after a day of trade', () => {
     }
   });
 
-  step('the program saves an export as a file in the Documents folder', async (t) => {
+  step('the program saves an export as a file in the Documents folder', async () => {
     await open('/expenses');
     await page.locator('.table td', { hasText: 'Taxi to the market' }).waitFor();
     const answer = page.waitForResponse((r) => new URL(r.url()).pathname === '/api/export');
     await page.getByRole('button', { name: 'Export' }).click();
     const res = await answer;
-    if (res.status() === 404) return t.skip('this build of the program has no export');
     assert.equal(res.status(), 200);
     const saved = await res.json();
     await page.getByText(`Saved ${saved.name} in Documents › Zemora POS Exports`).waitFor();
