@@ -300,7 +300,7 @@ describe('the back office after a day of trade', () => {
   step('back-office pages fit the shop screens', async () => {
     for (const screen of SCREENS) {
       await page.setViewportSize(screen);
-      for (const route of ['/dashboard', '/reports/pnl', '/reports/day', '/customers', '/expenses', '/cash', '/activity']) {
+      for (const route of ['/dashboard', '/reports/pnl', '/reports/products', '/reports/staff', '/reports/stock', '/reports/day', '/reports/monthly', '/customers', '/expenses', '/cash', '/activity']) {
         await open(route);
         await page.locator('.loading').waitFor({ state: 'detached' });
         await settled(page);
