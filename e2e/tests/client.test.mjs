@@ -146,7 +146,7 @@ describe('web client against the shop program', () => {
   step('shows the admin rail and opens the home screen', async () => {
     assert.deepEqual(await railLabels(), ADMIN_RAIL);
     await page.waitForFunction(() => location.hash === '#/dashboard');
-    await page.getByRole('heading', { name: 'Overview' }).waitFor();
+    await page.getByRole('heading', { name: /^Good (morning|afternoon|evening), Ama$/ }).waitFor();
     await page.getByRole('button', { name: 'Account menu' }).click();
     await page.getByText('Admin account, logged in as @ama').waitFor();
     await page.keyboard.press('Escape');

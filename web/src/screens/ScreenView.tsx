@@ -4,6 +4,12 @@ import { SalesScreen } from '../sales/SalesScreen';
 import { CountsScreen } from '../stock/CountsScreen';
 import { StockScreen } from '../stock/StockScreen';
 import { TillScreen } from '../till/TillScreen';
+import { ActivityScreen } from '../activity/ActivityScreen';
+import { CashScreen } from '../cashup/CashScreen';
+import { CustomersScreen } from '../customers/CustomersScreen';
+import { ExpensesScreen } from '../expenses/ExpensesScreen';
+import { OverviewScreen } from '../overview/OverviewScreen';
+import { ReportsScreen } from '../reports/ReportsScreen';
 import { PageHead } from '../ui/bits';
 import { navigate, screenTitle, type ScreenChoice } from './routes';
 
@@ -43,5 +49,11 @@ export function ScreenView({ choice }: { choice: Exclude<ScreenChoice, { kind: '
   if (choice.screen === 'products') return <ProductsScreen arg={choice.arg} />;
   if (choice.screen === 'stock') return <StockScreen arg={choice.arg} />;
   if (choice.screen === 'counts') return <CountsScreen arg={choice.arg} />;
+  if (choice.screen === 'dashboard') return <OverviewScreen />;
+  if (choice.screen === 'reports') return <ReportsScreen arg={choice.arg} />;
+  if (choice.screen === 'activity') return <ActivityScreen />;
+  if (choice.screen === 'customers') return <CustomersScreen arg={choice.arg} />;
+  if (choice.screen === 'expenses') return <ExpensesScreen />;
+  if (choice.screen === 'cash') return <CashScreen arg={choice.arg} />;
   return <Placeholder screen={choice.screen} />;
 }
