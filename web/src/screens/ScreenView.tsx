@@ -1,4 +1,6 @@
 import { useSession } from '../session';
+import { SettingsScreen } from '../settings/SettingsScreen';
+import { StaffScreen } from '../staff/StaffScreen';
 import { TillScreen } from '../till/TillScreen';
 import { PageHead } from '../ui/bits';
 import { navigate, screenTitle, type ScreenChoice } from './routes';
@@ -35,5 +37,7 @@ export function ScreenView({ choice }: { choice: Exclude<ScreenChoice, { kind: '
     return <Notice title="This page does not exist" text="Use the menu on the left." />;
   }
   if (choice.screen === 'sell') return <TillScreen />;
+  if (choice.screen === 'users') return <StaffScreen />;
+  if (choice.screen === 'settings') return <SettingsScreen tab={choice.arg} />;
   return <Placeholder screen={choice.screen} />;
 }
