@@ -7,7 +7,7 @@ import { CheckOption, Segmented } from '../ui/controls';
 import { Field } from '../ui/Field';
 import { toast } from '../ui/toast';
 import { flag } from './logic';
-import { SaveBar, Section, useSettingsForm } from './SettingsForm';
+import { FieldGroup, SaveBar, Section, useSettingsForm } from './SettingsForm';
 
 const KEYS = ['print_mode', 'printer_name', 'receipt_width', 'print_copies', 'auto_print', 'cut_paper', 'open_drawer'];
 
@@ -40,7 +40,7 @@ function PrinterList({ value, onChange }: { value: string; onChange: (v: string)
   const def = list.data?.default;
   return (
     <Field label="Receipt printer">
-      <select className="input" value={value} onChange={(e) => onChange(e.target.value)}>
+      <select className="input" aria-label="Receipt printer" value={value} onChange={(e) => onChange(e.target.value)}>
         <option value="">{`Windows default printer${def ? ` (${def})` : ''}`}</option>
         {names.map((n) => (
           <option key={n} value={n}>
@@ -80,7 +80,7 @@ export function PrintingTab() {
   return (
     <Section title="Printing">
       <div className="stack">
-        <Field label="How to print receipts">
+        <FieldGroup label="How to print receipts" hint={MODE_TEXT[mode]}>
           <Segmented
             label="How to print receipts"
             value={mode}
@@ -90,8 +90,7 @@ export function PrintingTab() {
               { value: 'escpos', label: 'Straight to the receipt printer' },
             ]}
           />
-          <span className="field-hint">{MODE_TEXT[mode]}</span>
-        </Field>
+        </FieldGroup>
         {mode === 'escpos' && <PrinterList value={form.printer_name} onChange={(v) => set('printer_name', v)} />}
         <div className="form-grid">
           <Field label="Paper width">

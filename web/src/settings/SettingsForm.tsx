@@ -85,3 +85,15 @@ export function useLater(): (fn: () => void, ms: number) => void {
     timers.current.push(setTimeout(fn, ms));
   };
 }
+
+// A labelled group for controls that are not one input (a segmented choice):
+// a <label> around them would give every button the label's text as name.
+export function FieldGroup({ label, hint, children }: { label: ReactNode; hint?: ReactNode; children: ReactNode }) {
+  return (
+    <div className="field" role="group" aria-label={typeof label === 'string' ? label : undefined}>
+      <span className="field-label">{label}</span>
+      {children}
+      {hint && <span className="field-hint">{hint}</span>}
+    </div>
+  );
+}

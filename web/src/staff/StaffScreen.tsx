@@ -5,6 +5,7 @@ import { whenText } from '../lib/dates';
 import type { Role } from '../session';
 import { useSession } from '../session';
 import { firstWordLower } from '../settings/logic';
+import { FieldGroup } from '../settings/SettingsForm';
 import { EmptyState, ErrorBox, Initials, Loading, PageHead, useBusy } from '../ui/bits';
 import { CheckOption, Segmented } from '../ui/controls';
 import { Field } from '../ui/Field';
@@ -102,7 +103,7 @@ function StaffDialog({ editing, onClose, onSaved }: { editing: StaffUser | null;
             />
           </Field>
         )}
-        <Field label="Account">
+        <FieldGroup label="Account">
           <Segmented
             label="Account"
             value={f.role}
@@ -112,7 +113,7 @@ function StaffDialog({ editing, onClose, onSaved }: { editing: StaffUser | null;
               { value: 'admin', label: 'Admin' },
             ]}
           />
-        </Field>
+        </FieldGroup>
         <Field
           label={editing ? 'New PIN or password' : 'PIN or password'}
           hint={editing ? 'Leave empty to keep the current one' : 'At least 4 characters'}
