@@ -9,6 +9,7 @@
 #include "app/server.h"
 #include "app/startup.h"
 #include "app/version.h"
+#include "online/loop.h"
 #include "platform/allocator.h"
 #include "platform/instance_lock.h"
 #include "platform/interrupt.h"
@@ -72,6 +73,8 @@ int main(int argc, char** argv) {
 
   server.start(std::make_unique<Router>(*app, apiRoutes()));
   logLine("listening on " + clientURL);
+  OnlineTask online(*app);
+  online.start();
 
   // Until the window host exists the program always runs as with no-window.
   std::printf("%s is running at %s\nPress Ctrl+C to stop.\n", kDisplayName, clientURL.c_str());
@@ -79,6 +82,7 @@ int main(int argc, char** argv) {
   waitForInterrupt();
 
   logLine("shutting down");
+  online.stop();
   server.stop(std::chrono::seconds(5));
   app->Close();
   return 0;
