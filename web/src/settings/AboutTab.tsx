@@ -203,9 +203,11 @@ export function AboutTab() {
       <Section title={`${status.app} ${status.version}`}>
         <div className="stack">
           <p>{status.tagline}</p>
-          <p className="muted">
-            Made by {status.developer}.{status.developer_phone ? ` Support: ${status.developer_phone}` : ''}
-          </p>
+          {status.developer && (
+            <p className="muted">
+              Made by {status.developer}.{status.developer_phone ? ` Support: ${status.developer_phone}` : ''}
+            </p>
+          )}
           {isAdmin && <UpdatesPanel />}
           <p className="muted small">
             Your shop data stays on this computer and is never sent to the internet. Every sale is saved to disk before its
