@@ -283,13 +283,30 @@ describe('staff and settings screens', () => {
     await openTab('backups');
     await row.getByRole('button', { name: 'Restore' }).click();
     await dialog().getByText('Restore this backup?').waitFor();
+    const reloaded = page.waitForEvent('load', { timeout: 15000 });
     await dialog().getByRole('button', { name: 'Restore backup' }).click();
     await toastText('Backup restored. Log in again.').waitFor();
-    await page.getByText('Who is working?').waitFor({ timeout: 15000 });
+    // The whole page starts again; the restored data decides who is still
+    // signed in, so either the frame or the sign-in screen follows.
+    await reloaded;
+    await page.locator('.rail').or(page.getByText('Who is working?')).first().waitFor();
     admin = apiClient();
     await admin.post('/login', { username: ADMIN.username, password: ADMIN.password });
-    assert.equal((await admin.get('/sales')).sales.length, before);
-    await signIn(ADMIN.full_name, ADMIN.password);
+    assert.equal((await admin.get('/sales')).sales.length, before, 'the sale made after the backup is gone');
+    if (await page.getByText('Who is working?').isVisible()) await signIn(ADMIN.full_name, ADMIN.password);
+  });
+
+  step('a saved copy can be brought back in from a file', async (t) => {
+    if ((await routeStatus('/backups')) === 404) return t.skip('this build has no backup routes');
+    await openTab('backups');
+    const link = page.locator('.backup-table tbody tr', { hasText: 'By hand' }).first().getByRole('link', { name: 'Save copy' });
+    const res = await page.request.get(`${server.base}${await link.getAttribute('href')}`);
+    assert.equal(res.status(), 200);
+    const file = await res.body();
+    await page.getByLabel('Backup file').setInputFiles({ name: 'old-shop.db', mimeType: 'application/octet-stream', buffer: file });
+    await toastText('You can restore it from the list.').waitFor();
+    assert.match(await toastText('You can restore it from the list.').innerText(), /Added zemora-\d{8}-\d{6}-imported\.db\./);
+    await page.locator('.backup-table tbody tr', { hasText: 'Added from a file' }).waitFor();
   });
 
   step('every tab fits the window sizes shops use', async () => {
