@@ -2,16 +2,12 @@
 
 #include <filesystem>
 
+#include "online/address.h"
 #include "platform/private_files.h"
 #include "store/open.h"
 #include "store/settings.h"
 
 namespace zemora {
-
-namespace {
-// The online service's address, a constant of the build.
-const char* kOnlineBase = "https://online.zemorapos.com";
-}  // namespace
 
 std::unique_ptr<App> NewApp(const std::string& dataDir, std::shared_ptr<const WebFiles> web) {
   std::error_code ec;
@@ -23,7 +19,7 @@ std::unique_ptr<App> NewApp(const std::string& dataDir, std::shared_ptr<const We
   app->webFS = std::move(web);
   app->db = openDB(app->dbPath);
   ensureSettings(*app->db);
-  app->onlineBase = kOnlineBase;
+  app->onlineBase = onlineBaseAddress();
   return app;
 }
 

@@ -13,6 +13,7 @@
 #include "app/version.h"
 #include "app/window.h"
 #include "backup/backup_loop.h"
+#include "online/loop.h"
 #include "platform/allocator.h"
 #include "platform/instance_lock.h"
 #include "platform/interrupt.h"
@@ -83,6 +84,8 @@ int main(int argc, char** argv) {
   server.start(std::make_unique<Router>(*app, apiRoutes()));
   StopSignal stop;
   std::thread backups([&] { backupLoop(*app, stop); });
+  OnlineTask online(*app);
+  online.start();
   logLine("listening on " + clientURL);
 
   if (opt.noWindow) {
@@ -95,6 +98,7 @@ int main(int argc, char** argv) {
 
   logLine("shutting down");
   stop.close();
+  online.stop();
   server.stop(std::chrono::seconds(5));
   backups.join();
   exitBackup(*app);

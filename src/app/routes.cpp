@@ -9,6 +9,7 @@
 #include "catalogue/import.h"
 #include "catalogue/products.h"
 #include "catalogue/split.h"
+#include "online/handlers.h"
 #include "printing/logo_api.h"
 #include "printing/print_day.h"
 #include "printing/print_jobs.h"
@@ -110,6 +111,15 @@ std::vector<Route> apiRoutes() {
       {"POST", "/api/backups/restore", kAdmin, nullptr, restoreHandler},
       {"POST", "/api/export", kSignedIn, exportCSV},
       {"POST", "/api/system/open", kSignedIn, openPath},
+      {"GET", "/api/online", kAdmin, onlineStatus},
+      {"POST", "/api/online/on", kAdmin, onlineOn},
+      {"POST", "/api/online/off", kAdmin, onlineOff},
+      {"POST", "/api/online/pair", kAdmin, onlinePair},
+      {"POST", "/api/online/signout-all", kAdmin, onlineSignoutAll},
+      {"POST", "/api/online/sync-now", kAdmin, onlineSyncNow},
+      {"POST", "/api/online/backup-now", kAdmin, onlineBackupNow},
+      {"GET", "/api/online/backups", kAdmin, onlineBackupList},
+      {"POST", "/api/online/backups/{id}/restore", kAdmin, nullptr, onlineRestoreHandler},
   };
 }
 

@@ -3,6 +3,8 @@ import { ProductsScreen } from '../products/ProductsScreen';
 import { SalesScreen } from '../sales/SalesScreen';
 import { CountsScreen } from '../stock/CountsScreen';
 import { StockScreen } from '../stock/StockScreen';
+import { SettingsScreen } from '../settings/SettingsScreen';
+import { StaffScreen } from '../staff/StaffScreen';
 import { TillScreen } from '../till/TillScreen';
 import { ActivityScreen } from '../activity/ActivityScreen';
 import { CashScreen } from '../cashup/CashScreen';
@@ -55,5 +57,7 @@ export function ScreenView({ choice }: { choice: Exclude<ScreenChoice, { kind: '
   if (choice.screen === 'customers') return <CustomersScreen arg={choice.arg} />;
   if (choice.screen === 'expenses') return <ExpensesScreen />;
   if (choice.screen === 'cash') return <CashScreen arg={choice.arg} />;
+  if (choice.screen === 'users') return <StaffScreen />;
+  if (choice.screen === 'settings') return <SettingsScreen tab={choice.arg} />;
   return <Placeholder screen={choice.screen} />;
 }

@@ -1,0 +1,55 @@
+#include "online/state.h"
+
+#include "api/error.h"
+#include "app/app.h"
+#include "online/key.h"
+#include "store/settings.h"
+#include "util/crypto.h"
+
+namespace zemora {
+
+OnlineToken onlineToken(App& app, querier& q) {
+  if (setting(q, "online_on") != "1") return {};
+  OnlineKey key = readOnlineKey(app.dataDir);
+  return {key.token, key.reason};
+}
+
+std::string onlineReady(App& app, querier& q) {
+  OnlineToken t = onlineToken(app, q);
+  if (!t.token.empty()) return t.token;
+  if (!t.reason.empty()) throw apiErr(400, t.reason);
+  throw apiErr(400, "Switch on Zemora POS Online first.");
+}
+
+std::string newEpoch() {
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (unsigned char b : randomBytes(8)) {
+    out += hex[b >> 4];
+    out += hex[b & 15];
+  }
+  return out;
+}
+
+json onlineStatusObject(App& app, querier& q) {
+  json s = settings(q);
+  auto text = [&](const char* k) { return s.value(k, std::string()); };
+  bool on = text("online_on") == "1";
+  int64_t upto = settingInt(q, "online_upto");
+  return {
+      {"available", !app.onlineBase.empty()},
+      {"on", on},
+      {"last_sync", text("online_last_sync")},
+      {"last_backup", text("online_last_backup")},
+      {"backup_size", settingInt(q, "online_backup_size")},
+      {"pending", q.queryInt("SELECT COUNT(*) FROM sales WHERE id > ?", {upto})},
+      {"phones", settingInt(q, "online_phones")},
+      {"error", on ? text("online_error") : std::string()},
+      {"backup_error", text("online_backup_error")},
+      {"site", app.onlineBase.empty() ? std::string() : app.onlineBase + "/shop"},
+  };
+}
+
+void onlineNudge(App& app, const std::string& what) { app.onlineNudge.tryPush(what); }
+
+}  // namespace zemora

@@ -1,0 +1,280 @@
+// Sending sales: batches, both cursors, epochs, back-off and the task.
+#include <gtest/gtest.h>
+
+#include <future>
+#include <set>
+
+#include "api/error.h"
+#include "online/after_restore.h"
+#include "online/batch.h"
+#include "online/call.h"
+#include "online/loop.h"
+#include "online/sync.h"
+#include "online_fixture.h"
+#include "support/ports.h"
+
+namespace zemora {
+namespace {
+
+using test::OnlineTest;
+using Sent = std::vector<std::pair<int64_t, std::string>>;
+
+class OnlineSync : public OnlineTest {};
+
+TEST_F(OnlineSync, ManySalesGoInBatchesOf500AndTheCursorEndsAtTheLast) {
+  switchOn();
+  int64_t last = addSales(1234);
+  onlineSync(app(), test::kKey, true);
+  auto syncs = service.calls("/v1/online/sync");
+  ASSERT_EQ(syncs.size(), 3u);
+  EXPECT_EQ(syncs[0].sync["sales"].size(), 500u);
+  EXPECT_EQ(syncs[1].sync["sales"].size(), 500u);
+  EXPECT_EQ(syncs[2].sync["sales"].size(), 234u);
+  EXPECT_EQ(setting("online_upto"), std::to_string(last));
+  EXPECT_EQ(setting("online_error"), "");
+  EXPECT_NE(setting("online_last_sync"), "");
+  // Each sale once, in id order.
+  Sent sent = service.salesOf("00000000000000e1");
+  ASSERT_EQ(sent.size(), 1234u);
+  for (size_t i = 1; i < sent.size(); i++) ASSERT_LT(sent[i - 1].first, sent[i].first);
+}
+
+TEST_F(OnlineSync, APayloadCarriesTheShopItsUsersAndEverySaleField) {
+  switchOn();
+  service.setPhones(2);
+  int64_t id = addSales(1);
+  onlineSync(app(), test::kKey, false);
+  auto syncs = service.calls("/v1/online/sync");
+  ASSERT_EQ(syncs.size(), 1u);
+  const json& p = syncs[0].sync;
+  EXPECT_EQ(p["epoch"], "00000000000000e1");
+  EXPECT_EQ(p["shop"], "Adwoa's Shop");
+  ASSERT_EQ(p["users"].size(), 1u);
+  EXPECT_EQ(p["users"][0], json({{"id", cashier.id}, {"name", "Kofi Mensah"}}));
+  const json& s = p["sales"][0];
+  EXPECT_EQ(s["id"], id);
+  EXPECT_EQ(s["total"], 5000);
+  EXPECT_EQ(s["cost_total"], 4000);
+  EXPECT_EQ(s["customer_name"], "");
+  EXPECT_EQ(s["voided_by"], 0);
+  EXPECT_EQ(s["status"], "completed");
+  EXPECT_EQ(s["items"], json::parse(R"([{"name":"Milo 400g","qty":2,"unit_price":2500,
+                                         "unit_cost":2000,"line_total":5000}])"));
+  for (const char* k : {"receipt_no", "created_at", "user_id", "subtotal", "discount",
+                        "paid_cash", "paid_momo", "paid_card", "paid_credit", "amount_given",
+                        "change_given", "momo_ref", "note", "voided_at", "void_reason"})
+    EXPECT_TRUE(s.contains(k)) << k;
+  EXPECT_EQ(setting("online_phones"), "2");
+}
+
+TEST_F(OnlineSync, NothingNewSendsNothingUnlessForcedOrQuietTooLong) {
+  switchOn();
+  addSales(2);
+  onlineSync(app(), test::kKey, false);
+  service.clear();
+  onlineSync(app(), test::kKey, false);
+  EXPECT_TRUE(service.calls().empty()) << "synced a moment ago, nothing new";
+  onlineSync(app(), test::kKey, true);
+  ASSERT_EQ(service.calls("/v1/online/sync").size(), 1u);
+  EXPECT_TRUE(service.calls()[0].sync["sales"].empty());
+  service.clear();
+  shiftClock(std::chrono::minutes(11));
+  onlineSync(app(), test::kKey, false);
+  EXPECT_EQ(service.calls("/v1/online/sync").size(), 1u) << "ten minutes of silence";
+}
+
+TEST_F(OnlineSync, ACancellationGoesOutAgainOnlyForSalesAlreadySent) {
+  switchOn();
+  int64_t a = addSales(1);
+  int64_t b = addSales(1);
+  onlineSync(app(), test::kKey, false);
+  int64_t c = addSales(1);
+  voidAt(b, "2026-12-15 09:00:00");
+  voidAt(c, "2026-12-15 09:01:00");  // never sent: goes once, already cancelled
+  voidAt(a, "2026-12-15 09:02:00");
+  onlineSync(app(), test::kKey, false);
+  auto syncs = service.calls("/v1/online/sync");
+  ASSERT_EQ(syncs.size(), 2u);
+  Sent second;
+  for (auto& s : syncs[1].sync["sales"]) second.emplace_back(s["id"], s["status"]);
+  EXPECT_EQ(second, (Sent{{c, "voided"}, {b, "voided"}, {a, "voided"}}));
+  EXPECT_EQ(setting("online_voids_since"), "2026-12-15 09:02:00|" + std::to_string(a));
+  service.clear();
+  onlineSync(app(), test::kKey, true);
+  EXPECT_TRUE(service.calls()[0].sync["sales"].empty()) << "nothing twice";
+}
+
+TEST_F(OnlineSync, TwoCancellationsAtOneTimeBothGoAcrossABatchEdge) {
+  switchOn();
+  int64_t first = addSales(1);
+  int64_t second = addSales(1);
+  onlineSync(app(), test::kKey, false);
+  addSales(499);
+  voidAt(second, "2026-12-15 10:00:00");
+  voidAt(first, "2026-12-15 10:00:00");
+  service.clear();
+  onlineSync(app(), test::kKey, false);
+  auto syncs = service.calls("/v1/online/sync");
+  ASSERT_EQ(syncs.size(), 2u);
+  ASSERT_EQ(syncs[0].sync["sales"].size(), 500u);
+  EXPECT_EQ(syncs[0].sync["sales"][499]["id"], first) << "same time: lower id first";
+  ASSERT_EQ(syncs[1].sync["sales"].size(), 1u);
+  EXPECT_EQ(syncs[1].sync["sales"][0]["id"], second);
+  EXPECT_EQ(syncs[1].sync["sales"][0]["status"], "voided");
+}
+
+TEST_F(OnlineSync, ARefusedBatchAdvancesNothingAndKeepsTheError) {
+  switchOn();
+  addSales(3);
+  service.failWith(500, "");
+  EXPECT_THROW(onlineSync(app(), test::kKey, false), apiErr);
+  EXPECT_EQ(setting("online_upto"), "0");
+  EXPECT_EQ(setting("online_error"),
+            "The Zemora POS server answered 500 Internal Server Error. Try again later.");
+  service.failWith(0, "");
+  onlineSync(app(), test::kKey, false);
+  EXPECT_EQ(setting("online_upto"), "3");
+  EXPECT_EQ(setting("online_error"), "");
+}
+
+TEST_F(OnlineSync, ARestoreDuringABatchDiscardsItsAnswerAndEverythingGoesAgain) {
+  switchOn();
+  int64_t last = addSales(5);
+  service.holdSyncs(true);
+  auto inFlight = std::async(std::launch::async, [&] { onlineSync(app(), test::kKey, false); });
+  ASSERT_TRUE(service.waitHeld());
+  {
+    // What a restore does to the online state, under its exclusive lock.
+    std::unique_lock lock(app().mu);
+    onlineAfterRestore(app(), "1");
+  }
+  std::string newEpoch = setting("online_epoch");
+  EXPECT_NE(newEpoch, "00000000000000e1");
+  service.release();
+  service.holdSyncs(false);
+  ASSERT_EQ(inFlight.wait_for(std::chrono::seconds(15)), std::future_status::ready);
+  inFlight.get();
+  EXPECT_EQ(setting("online_upto"), "0") << "the old epoch's answer moved the cursor";
+  EXPECT_EQ(setting("online_last_sync"), "");
+
+  onlineSync(app(), test::kKey, false);
+  EXPECT_EQ(setting("online_upto"), std::to_string(last));
+  EXPECT_EQ(service.salesOf(newEpoch).size(), 5u);
+  EXPECT_EQ(service.salesOf("00000000000000e1").size(), 5u);
+}
+
+TEST_F(OnlineSync, AfterARestoreTheComputerKeepsItsOwnChoice) {
+  for (const char* before : {"0", "1"}) {
+    setSettings(db(), {{"online_on", before == std::string("1") ? "0" : "1"},
+                       {"online_upto", "9"},
+                       {"online_voids_since", "x|1"},
+                       {"online_error", "old"}});
+    onlineAfterRestore(app(), before);
+    EXPECT_EQ(setting("online_on"), before);
+    EXPECT_EQ(setting("online_upto"), "0");
+    EXPECT_EQ(setting("online_voids_since"), "");
+    EXPECT_EQ(setting("online_error"), "");
+    EXPECT_EQ(setting("online_epoch").size(), 16u);
+  }
+}
+
+// The pass: credential, timers and back-off.
+class OnlinePass : public OnlineTest {
+ protected:
+  // A backup made a moment ago: these passes are about syncing.
+  OnlinePass() { setSettings(db(), {{"online_last_backup", nowStr()}}); }
+  OnlineTimers timers;
+};
+
+TEST_F(OnlinePass, ARefusedKeyWaitsHalfAnHourOtherFailuresTwoMinutes) {
+  struct Case {
+    bool refuse;
+    int status;
+    std::chrono::minutes wait;
+  } cases[] = {{true, 0, std::chrono::minutes(30)}, {false, 503, std::chrono::minutes(2)}};
+  switchOn();
+  addSales(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.status);
+    timers = {};
+    service.refuseKey(c.refuse);
+    service.failWith(c.status, "");
+    onlineTick(app(), timers, "sale");
+    EXPECT_GT(timers.nextSync, clockNow() + c.wait - std::chrono::seconds(30));
+    EXPECT_LE(timers.nextSync, clockNow() + c.wait);
+    // The tick leaves it alone until then; a sale still tries at once.
+    service.clear();
+    onlineTick(app(), timers, "");
+    EXPECT_TRUE(service.calls().empty());
+    onlineTick(app(), timers, "sale");
+    EXPECT_EQ(service.calls("/v1/online/sync").size(), 1u);
+  }
+  EXPECT_EQ(setting("online_upto"), "0");
+}
+
+TEST_F(OnlinePass, WhileTheServiceIsDownSalesStayAndGoWhenItIsBack) {
+  switchOn();
+  app().onlineBase = "http://127.0.0.1:" + std::to_string(test::freePort());
+  addSales(4);
+  onlineTick(app(), timers, "sale");
+  EXPECT_EQ(setting("online_error"), kOnlineUnreachable);
+  EXPECT_EQ(setting("online_upto"), "0");
+  addSales(2);
+  app().onlineBase = service.base();
+  shiftClock(std::chrono::minutes(3));
+  onlineTick(app(), timers, "");
+  EXPECT_EQ(setting("online_upto"), "6");
+  EXPECT_EQ(setting("online_error"), "");
+  EXPECT_EQ(service.salesOf("00000000000000e1").size(), 6u);
+}
+
+TEST_F(OnlinePass, WithoutAKeyTheReasonIsStoredAndNothingSent) {
+  switchOn();
+  std::remove((server.dataDir() + "/online.key").c_str());
+  onlineTick(app(), timers, "sync");
+  EXPECT_EQ(setting("online_error"),
+            "This computer has no Zemora POS Online key yet. Ask your supplier for one.");
+  EXPECT_TRUE(service.calls().empty());
+}
+
+TEST_F(OnlinePass, SwitchedOffNothingHappens) {
+  addSales(1);
+  onlineTick(app(), timers, "sync");
+  EXPECT_TRUE(service.calls().empty());
+  EXPECT_EQ(setting("online_error"), "");
+}
+
+TEST_F(OnlinePass, AFailedSyncMakesNoBackupInThatPass) {
+  switchOn();
+  service.failWith(502, "");
+  onlineTick(app(), timers, "backup");
+  EXPECT_TRUE(service.calls("/v1/online/backup").empty());
+  EXPECT_EQ(setting("online_backup_error"), "");
+}
+
+// The task itself: nudges wake it, and it ends on the stop signal.
+TEST_F(OnlineTest, TheTaskSendsSoonAfterASaleNudgeAndStops) {
+  switchOn();
+  int64_t last = addSales(3);
+  OnlineTask task(app());
+  task.saleDelay = std::chrono::milliseconds(50);
+  task.start();
+  app().onlineNudge.tryPush("sale");
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (setting("online_upto") != std::to_string(last) && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(setting("online_upto"), std::to_string(last));
+  auto stopAt = std::chrono::steady_clock::now();
+  task.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(5));
+}
+
+TEST(OnlineNudges, AFullQueueDropsTheNudgeWithoutWaiting) {
+  NudgeQueue q(4);
+  for (int i = 0; i < 4; i++) EXPECT_TRUE(q.tryPush("sale"));
+  EXPECT_FALSE(q.tryPush("sale"));
+  EXPECT_EQ(q.size(), 4u);
+}
+
+}  // namespace
+}  // namespace zemora
