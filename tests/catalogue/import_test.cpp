@@ -101,8 +101,8 @@ TEST_F(Import, MatchesByBarcodeFirstThenByNameWithoutLetterCase) {
     json row;
     int64_t updated;  // the product the row changed
   } cases[] = {
-      {"barcode of an inactive product", {{"name", "Renamed"}, {"barcode", " 111 "}, {"sell_price", 110}}, oldMilo},
       {"name held by an inactive and an active product", {{"name", "milo"}, {"sell_price", 210}}, newMilo},
+      {"barcode of an inactive product", {{"name", "Renamed"}, {"barcode", " 111 "}, {"sell_price", 110}}, oldMilo},
       {"unknown barcode falls back to the name", {{"name", "AMA  OATS"}, {"barcode", "999"}, {"sell_price", 310}}, oats},
   };
   for (const auto& c : cases) {

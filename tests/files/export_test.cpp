@@ -73,7 +73,8 @@ TEST_F(Export, ALinkOrFileOfTheChosenNameIsNeverWrittenThrough) {
 TEST_F(Export, RecordsWhoExportedWhatInTheActivityTrail) {
   Resp r = staff.post("/api/export", {{"filename", "stock"},
                                       {"headers", {"A", "B"}},
-                                      {"rows", {{"1", "2"}, {"3", "4"}, {"5", nullptr}}}});
+                                      {"rows", json::array({json::array({"1", "2"}), json::array({"3", "4"}),
+                                                           json::array({"5", nullptr})})}});
   ASSERT_EQ(r.status, 200) << r.text;
   json a = server.db().queryMap(
       "SELECT user_id, action, entity, entity_id, details FROM audit_log WHERE action = "

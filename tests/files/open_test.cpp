@@ -42,6 +42,7 @@ TEST_F(Open, TheExportsFolderIsMadeWhenMissing) {
   Resp r = staff.post("/api/system/open", {{"target", "exports"}});
   ASSERT_EQ(r.status, 200) << r.text;
   EXPECT_TRUE(fs::is_directory(exports()));
+  EXPECT_EQ(opened(1).size(), 1u);
 }
 
 TEST_F(Open, RefusesWhatTheCallerMayNotOpen) {
