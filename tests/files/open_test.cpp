@@ -125,8 +125,8 @@ TEST_F(Open, AnOpenerThatCannotStartIsAServerErrorNamingThePath) {
   server.app().opener = scratch / "no-such-opener";
   Resp r = admin.post("/api/system/open", {{"target", "data"}});
   EXPECT_EQ(r.status, 500);
-  EXPECT_EQ(r.error().rfind("Could not complete that: could not open " + server.dataDir() + ": ", 0),
-            0u)
+  EXPECT_EQ(
+      r.error().rfind("Could not complete that: could not open " + server.dataDir() + ": ", 0), 0u)
       << r.text;
 }
 
