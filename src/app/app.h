@@ -30,8 +30,11 @@ struct App {
   std::string updExePath;  // executable an update may replace; empty for none
   NudgeQueue onlineNudge{4};
   std::string onlineBase;  // the online service's address, without a trailing "/"
-  std::string documentsDir;  // the user's Documents folder; empty: asked of the system
-  std::string opener = "xdg-open";  // program that opens files, folders and addresses
+
+  // The user's Documents folder; empty: asked of the system when needed.
+  std::string documentsDir;
+  // The program that opens files, folders and addresses on the desktop.
+  std::string opener = "xdg-open";
 
   // Checkpoints and closes the database (write side of `mu`).
   void Close();

@@ -29,7 +29,9 @@ bool isSpace(uint32_t cp) {
          cp == 0x205F || cp == 0x3000;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool needsQuotes(std::string_view s) {
   if (s.empty()) return false;
@@ -100,8 +102,8 @@ std::string csvFile(const CsvRow& headings, const std::vector<CsvRow>& rows) {
 
 std::string cleanExportName(std::string_view name) {
   auto allowed = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDigit(c) || c == ' ' ||
-           c == '.' || c == '_' || c == '(' || c == ')' || c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || isDigit(c) || c == ' ' || c == '.' ||
+           c == '_' || c == '(' || c == ')' || c == '-';
   };
   std::string out;
   for (size_t i = 0; i < name.size();) {

@@ -5,6 +5,8 @@
 namespace zemora {
 
 // The updater does not keep a found version yet: nothing is ever waiting.
-std::optional<std::string> waitingUpdateURL(App&) { return std::nullopt; }
+std::optional<std::string> waitingUpdateURL(App&) {
+  return std::nullopt;
+}
 
 }  // namespace zemora

@@ -74,8 +74,8 @@ int64_t matchProduct(Tx& tx, const std::string& barcode, const std::string& name
 // Updates a matched product; false when its new barcode is held by another.
 bool updateMatched(Tx& tx, const User* user, int64_t id, const ImportRow& r, int64_t category,
                    bool setStock) {
-  json cur = tx.queryMap("SELECT name, sell_price, cost_price, stock FROM products WHERE id = ?",
-                         {id});
+  json cur =
+      tx.queryMap("SELECT name, sell_price, cost_price, stock FROM products WHERE id = ?", {id});
   int64_t oldSell = cur["sell_price"].get<int64_t>();
   int64_t oldCost = cur["cost_price"].get<int64_t>();
   int64_t stock = cur["stock"].get<int64_t>();
@@ -83,7 +83,8 @@ bool updateMatched(Tx& tx, const User* user, int64_t id, const ImportRow& r, int
   int64_t sell = r.sell && *r.sell >= 0 ? *r.sell : oldSell;
   int64_t cost = r.cost && *r.cost >= 0 ? *r.cost : oldCost;
 
-  std::string sql = "UPDATE products SET sell_price = ?, cost_price = ?, updated_at = ?, active = 1";
+  std::string sql =
+      "UPDATE products SET sell_price = ?, cost_price = ?, updated_at = ?, active = 1";
   Args args = {sell, cost, nowStr()};
   if (category > 0) {
     sql += ", category_id = ?";

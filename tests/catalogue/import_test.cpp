@@ -101,9 +101,15 @@ TEST_F(Import, MatchesByBarcodeFirstThenByNameWithoutLetterCase) {
     json row;
     int64_t updated;  // the product the row changed
   } cases[] = {
-      {"barcode of an inactive product", {{"name", "Renamed"}, {"barcode", " 111 "}, {"sell_price", 110}}, oldMilo},
-      {"name held by an inactive and an active product", {{"name", "milo"}, {"sell_price", 210}}, newMilo},
-      {"unknown barcode falls back to the name", {{"name", "AMA  OATS"}, {"barcode", "999"}, {"sell_price", 310}}, oats},
+      {"name held by an inactive and an active product",
+       {{"name", "milo"}, {"sell_price", 210}},
+       newMilo},
+      {"barcode of an inactive product",
+       {{"name", "Renamed"}, {"barcode", " 111 "}, {"sell_price", 110}},
+       oldMilo},
+      {"unknown barcode falls back to the name",
+       {{"name", "AMA  OATS"}, {"barcode", "999"}, {"sell_price", 310}},
+       oats},
   };
   for (const auto& c : cases) {
     int64_t before = count("SELECT count(*) FROM products");
@@ -134,20 +140,47 @@ TEST_F(Import, UpdatesOnlyWhatTheRowGives) {
     json row;
     json want;  // columns after the import
   } cases[] = {
-      {"nothing but the name", {{"name", "Milo"}},
-       {{"barcode", "111"}, {"category_id", before["category_id"]}, {"unit", "tin"}, {"cost_price", 80},
-        {"sell_price", 100}, {"reorder_level", 4}}},
-      {"empty texts and nulls", {{"name", "Milo"}, {"barcode", " "}, {"category", ""}, {"unit", " "},
-                                 {"cost_price", nullptr}, {"sell_price", nullptr}, {"reorder_level", nullptr}},
-       {{"barcode", "111"}, {"category_id", before["category_id"]}, {"unit", "tin"}, {"cost_price", 80},
-        {"sell_price", 100}, {"reorder_level", 4}}},
-      {"negative figures are left out", {{"name", "Milo"}, {"cost_price", -1}, {"sell_price", -5}, {"reorder_level", -1}},
+      {"nothing but the name",
+       {{"name", "Milo"}},
+       {{"barcode", "111"},
+        {"category_id", before["category_id"]},
+        {"unit", "tin"},
+        {"cost_price", 80},
+        {"sell_price", 100},
+        {"reorder_level", 4}}},
+      {"empty texts and nulls",
+       {{"name", "Milo"},
+        {"barcode", " "},
+        {"category", ""},
+        {"unit", " "},
+        {"cost_price", nullptr},
+        {"sell_price", nullptr},
+        {"reorder_level", nullptr}},
+       {{"barcode", "111"},
+        {"category_id", before["category_id"]},
+        {"unit", "tin"},
+        {"cost_price", 80},
+        {"sell_price", 100},
+        {"reorder_level", 4}}},
+      {"negative figures are left out",
+       {{"name", "Milo"}, {"cost_price", -1}, {"sell_price", -5}, {"reorder_level", -1}},
        {{"cost_price", 80}, {"sell_price", 100}, {"reorder_level", 4}}},
-      {"zero is a value", {{"name", "Milo"}, {"cost_price", 0}, {"sell_price", 0}, {"reorder_level", 0}},
+      {"zero is a value",
+       {{"name", "Milo"}, {"cost_price", 0}, {"sell_price", 0}, {"reorder_level", 0}},
        {{"cost_price", 0}, {"sell_price", 0}, {"reorder_level", 0}}},
-      {"everything", {{"name", "Milo"}, {"barcode", "333"}, {"category", "Tins"}, {"unit", "can"},
-                      {"cost_price", 90}, {"sell_price", 120}, {"reorder_level", 6}},
-       {{"barcode", "333"}, {"unit", "can"}, {"cost_price", 90}, {"sell_price", 120}, {"reorder_level", 6}}},
+      {"everything",
+       {{"name", "Milo"},
+        {"barcode", "333"},
+        {"category", "Tins"},
+        {"unit", "can"},
+        {"cost_price", 90},
+        {"sell_price", 120},
+        {"reorder_level", 6}},
+       {{"barcode", "333"},
+        {"unit", "can"},
+        {"cost_price", 90},
+        {"sell_price", 120},
+        {"reorder_level", 6}}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(imported({c.row}), counts(0, 1, 0)) << c.what;
@@ -183,11 +216,8 @@ TEST_F(Import, SetStockAdjustsMatchedProductsOnlyWhenAsked) {
     int64_t wantStock;
     size_t wantMovements;
   } cases[] = {
-      {false, 40, 25, 1},
-      {true, nullptr, 25, 1},
-      {true, 25, 25, 1},
-      {true, 40, 40, 2},
-      {true, 0, 0, 3},
+      {false, 40, 25, 1}, {true, nullptr, 25, 1}, {true, 25, 25, 1},
+      {true, 40, 40, 2},  {true, 0, 0, 3},
   };
   for (const auto& c : cases) {
     json r = {{"name", "Milo"}, {"cost_price", 90}};
@@ -225,18 +255,19 @@ TEST_F(Import, BadRowsAreSkippedWithTheirProblemAndTheRestIsKept) {
   // unique value is brought about with a value only one product may have.
   server.db().exec("CREATE UNIQUE INDEX one_only ON products(unit) WHERE unit = 'only-one'");
   json got = imported({
-      {{"name", "Oats"}, {"sell_price", 500}},                            // row 2
-      {{"name", "X"}, {"sell_price", 5}},                                 // row 3: too short
-      {{"name", "Gari"}, {"category", "Grains"}, {"sell_price", -5}},     // row 4
-      {{"name", "Sugar"}, {"unit", "only-one"}},                          // row 5
-      {{"name", "milo"}, {"unit", "only-one"}, {"sell_price", 150}},      // row 6
-      {{"name", " "}},                                                    // row 7
-      {{"name", "Rice"}, {"cost_price", -1}},                             // row 8
-      {{"name", "oats"}, {"sell_price", 550}, {"stock", 3}},              // row 9
+      {{"name", "Oats"}, {"sell_price", 500}},                         // row 2
+      {{"name", "X"}, {"sell_price", 5}},                              // row 3: too short
+      {{"name", "Gari"}, {"category", "Grains"}, {"sell_price", -5}},  // row 4
+      {{"name", "Sugar"}, {"unit", "only-one"}},                       // row 5
+      {{"name", "milo"}, {"unit", "only-one"}, {"sell_price", 150}},   // row 6
+      {{"name", " "}},                                                 // row 7
+      {{"name", "Rice"}, {"cost_price", -1}},                          // row 8
+      {{"name", "oats"}, {"sell_price", 550}, {"stock", 3}},           // row 9
   });
-  EXPECT_EQ(got, counts(1, 1, 6,
-                        {"Row 4 (Gari): negative price skipped", "Row 5 (Sugar): barcode already used",
-                         "Row 6 (milo): barcode already used", "Row 8 (Rice): negative price skipped"}));
+  EXPECT_EQ(got,
+            counts(1, 1, 6,
+                   {"Row 4 (Gari): negative price skipped", "Row 5 (Sugar): barcode already used",
+                    "Row 6 (milo): barcode already used", "Row 8 (Rice): negative price skipped"}));
   EXPECT_EQ(count("SELECT count(*) FROM products"), 3);
   // The later row with the name of an earlier new one updated it; without
   // set_stock its stock stays.
@@ -257,7 +288,8 @@ TEST_F(Import, AnyOtherDatabaseErrorUndoesTheWholeImport) {
   server.db().exec(
       "CREATE TRIGGER no_boom BEFORE INSERT ON products WHEN NEW.name = 'Boom' "
       "BEGIN SELECT RAISE(ABORT, 'boom refused'); END");
-  Resp r = import({{{"name", "Oats"}, {"stock", 4}}, {{"name", "Milo"}, {"sell_price", 120}},
+  Resp r = import({{{"name", "Oats"}, {"stock", 4}},
+                   {{"name", "Milo"}, {"sell_price", 120}},
                    {{"name", "Boom"}}});
   EXPECT_EQ(r.status, 500);
   EXPECT_EQ(r.error(), "Could not complete that: boom refused");
@@ -352,7 +384,8 @@ TEST_F(Import, TheTemplateIsWrittenToTheExportsFolder) {
     Resp r = c->raw("POST", "/api/products/template", "", {{"X-Zemora", "1"}});
     ASSERT_EQ(r.status, 200) << r.text;
     std::string folder = exportsDir(server.app());
-    std::string name = c == &staff ? "product import template.csv" : "product import template (2).csv";
+    std::string name =
+        c == &staff ? "product import template.csv" : "product import template (2).csv";
     EXPECT_EQ(r.body, json({{"path", folder + "/" + name}, {"folder", folder}, {"name", name}}));
     std::ifstream in(folder + "/" + name, std::ios::binary);
     std::stringstream s;

@@ -65,12 +65,12 @@ TEST(PlainNumber, TellsNumbersFromOtherTexts) {
     const char* in;
     bool want;
   } cases[] = {
-      {"0", true},       {"12", true},        {"-12.50", true},   {"+5", true},
-      {".5", true},      {"1,234", true},     {"-1,234.56", true}, {"12,345,678", true},
-      {"", false},       {"-", false},        {"+", false},       {".", false},
-      {"1.", false},     {"1,23", false},     {"1,2345", false},  {"12,345,67", false},
-      {"1234,567", false}, {",123", false},   {"1e5", false},     {" 5", false},
-      {"5 ", false},     {"-12.50x", false},  {"1.2.3", false},   {"--5", false},
+      {"0", true},         {"12", true},       {"-12.50", true},    {"+5", true},
+      {".5", true},        {"1,234", true},    {"-1,234.56", true}, {"12,345,678", true},
+      {"", false},         {"-", false},       {"+", false},        {".", false},
+      {"1.", false},       {"1,23", false},    {"1,2345", false},   {"12,345,67", false},
+      {"1234,567", false}, {",123", false},    {"1e5", false},      {" 5", false},
+      {"5 ", false},       {"-12.50x", false}, {"1.2.3", false},    {"--5", false},
   };
   for (const auto& c : cases) EXPECT_EQ(plainNumber(c.in), c.want) << "[" << c.in << "]";
 }

@@ -17,7 +17,8 @@ TEST_F(Export, WritesExcelReadyCsvAndAnswersWhereItIs) {
   Resp r = admin.post("/api/export", {{"filename", "sales"}, {"headers", headers}, {"rows", rows}});
   ASSERT_EQ(r.status, 200) << r.text;
   std::string folder = server.dataDir() + "/Documents/Zemora POS Exports";
-  EXPECT_EQ(r.body, json({{"path", folder + "/sales.csv"}, {"folder", folder}, {"name", "sales.csv"}}));
+  EXPECT_EQ(r.body,
+            json({{"path", folder + "/sales.csv"}, {"folder", folder}, {"name", "sales.csv"}}));
   EXPECT_EQ(readFile(folder + "/sales.csv"),
             "\xEF\xBB\xBF"
             "Product,Note,Amount\r\n"
@@ -46,11 +47,15 @@ TEST_F(Export, TakesTheFirstFreeNameAndCleansIt) {
       {"***", "-.csv"},
   };
   for (const auto& c : cases) {
-    Resp r = staff.post("/api/export", {{"filename", c.asked}, {"headers", {"A"}}, {"rows", json::array()}});
+    Resp r = staff.post("/api/export",
+                        {{"filename", c.asked}, {"headers", {"A"}}, {"rows", json::array()}});
     ASSERT_EQ(r.status, 200) << c.asked << ": " << r.text;
     EXPECT_EQ(r.body["name"], c.name) << c.asked;
     EXPECT_EQ(r.body["path"], exports() + "/" + c.name) << c.asked;
-    EXPECT_EQ(readFile(exports() + "/" + c.name), "\xEF\xBB\xBF" "A\r\n") << c.asked;
+    EXPECT_EQ(readFile(exports() + "/" + c.name),
+              "\xEF\xBB\xBF"
+              "A\r\n")
+        << c.asked;
   }
   // Nothing lands outside the exports folder.
   size_t outside = 0;
@@ -71,9 +76,11 @@ TEST_F(Export, ALinkOrFileOfTheChosenNameIsNeverWrittenThrough) {
 }
 
 TEST_F(Export, RecordsWhoExportedWhatInTheActivityTrail) {
-  Resp r = staff.post("/api/export", {{"filename", "stock"},
-                                      {"headers", {"A", "B"}},
-                                      {"rows", {{"1", "2"}, {"3", "4"}, {"5", nullptr}}}});
+  Resp r = staff.post("/api/export",
+                      {{"filename", "stock"},
+                       {"headers", {"A", "B"}},
+                       {"rows", json::array({json::array({"1", "2"}), json::array({"3", "4"}),
+                                             json::array({"5", nullptr})})}});
   ASSERT_EQ(r.status, 200) << r.text;
   json a = server.db().queryMap(
       "SELECT user_id, action, entity, entity_id, details FROM audit_log WHERE action = "
@@ -81,8 +88,11 @@ TEST_F(Export, RecordsWhoExportedWhatInTheActivityTrail) {
   EXPECT_EQ(a["user_id"], staffUser.id);
   EXPECT_EQ(a["entity"], nullptr);
   EXPECT_EQ(a["entity_id"], nullptr);
-  EXPECT_EQ(json::parse(a["details"].get<std::string>()), json({{"file", "stock.csv"}, {"rows", 3}}));
-  EXPECT_EQ(readFile(exports() + "/stock.csv"), "\xEF\xBB\xBF" "A,B\r\n1,2\r\n3,4\r\n5,\r\n");
+  EXPECT_EQ(json::parse(a["details"].get<std::string>()),
+            json({{"file", "stock.csv"}, {"rows", 3}}));
+  EXPECT_EQ(readFile(exports() + "/stock.csv"),
+            "\xEF\xBB\xBF"
+            "A,B\r\n1,2\r\n3,4\r\n5,\r\n");
 }
 
 TEST_F(Export, RefusesBodiesThatAreNotTextsAndWritesNothing) {

@@ -42,6 +42,7 @@ TEST_F(Open, TheExportsFolderIsMadeWhenMissing) {
   Resp r = staff.post("/api/system/open", {{"target", "exports"}});
   ASSERT_EQ(r.status, 200) << r.text;
   EXPECT_TRUE(fs::is_directory(exports()));
+  EXPECT_EQ(opened(1).size(), 1u);
 }
 
 TEST_F(Open, RefusesWhatTheCallerMayNotOpen) {
@@ -124,8 +125,8 @@ TEST_F(Open, AnOpenerThatCannotStartIsAServerErrorNamingThePath) {
   server.app().opener = scratch / "no-such-opener";
   Resp r = admin.post("/api/system/open", {{"target", "data"}});
   EXPECT_EQ(r.status, 500);
-  EXPECT_EQ(r.error().rfind("Could not complete that: could not open " + server.dataDir() + ": ", 0),
-            0u)
+  EXPECT_EQ(
+      r.error().rfind("Could not complete that: could not open " + server.dataDir() + ": ", 0), 0u)
       << r.text;
 }
 
