@@ -2,17 +2,20 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 
 #include "app/app.h"
 #include "app/options.h"
 #include "app/routes.h"
 #include "app/server.h"
 #include "app/startup.h"
+#include "app/stop_signal.h"
 #include "app/version.h"
 #include "platform/allocator.h"
 #include "platform/instance_lock.h"
 #include "platform/interrupt.h"
 #include "platform/private_files.h"
+#include "update/update.h"
 #include "util/log.h"
 #include "util/text.h"
 
@@ -70,7 +73,13 @@ int main(int argc, char** argv) {
                dataDir.c_str()));
   }
 
+  app->updExePath = selfUpdatePath();
+  // The console wait below ends the program on a quit request.
+  app->upd.canRestart = [] { return true; };
+
   server.start(std::make_unique<Router>(*app, apiRoutes()));
+  StopSignal stop;
+  std::thread updates([&] { updateLoop(*app, stop); });
   logLine("listening on " + clientURL);
 
   // Until the window host exists the program always runs as with no-window.
@@ -79,7 +88,10 @@ int main(int argc, char** argv) {
   waitForInterrupt();
 
   logLine("shutting down");
+  stop.close();
   server.stop(std::chrono::seconds(5));
+  updates.join();
   app->Close();
+  finishUpdate(*app, args);
   return 0;
 }

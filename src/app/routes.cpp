@@ -23,6 +23,7 @@
 #include "till/customers.h"
 #include "till/expenses.h"
 #include "till/shifts.h"
+#include "update/update_api.h"
 
 namespace zemora {
 
@@ -96,6 +97,9 @@ std::vector<Route> apiRoutes() {
       {"GET", "/api/reports/day", kAdmin, apiDay},
       {"GET", "/api/reports/monthly", kAdmin, monthlyReport},
       {"GET", "/api/audit", kAdmin, auditLog},
+      {"POST", "/api/update/check", kAdmin, checkUpdateNow},
+      {"POST", "/api/update/download", kAdmin, downloadUpdateNow},
+      {"POST", "/api/update/restart", kAdmin, restartForUpdate},
   };
 }
 
