@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -120,8 +121,16 @@ GetResult httpGet(const std::string& url, std::chrono::milliseconds limit, const
   curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  // The proxy comes from the environment (http_proxy, https_proxy,
-  // no_proxy), which libcurl reads by itself.
+  // The proxy comes from the environment (http_proxy, https_proxy), which
+  // libcurl reads by itself; this machine's own addresses never go through
+  // one.
+  std::string noProxy = "localhost,127.0.0.1,::1";
+  for (const char* name : {"no_proxy", "NO_PROXY"})
+    if (const char* v = std::getenv(name); v && *v) {
+      noProxy = std::string(v) + "," + noProxy;
+      break;
+    }
+  curl_easy_setopt(c, CURLOPT_NOPROXY, noProxy.c_str());
   CURLcode rc = curl_easy_perform(c);
   long status = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

@@ -70,7 +70,10 @@ std::string checkUpdate(App& app, const UpdateSettings& s, const std::atomic<boo
   Updater& u = app.upd;
   std::unique_lock lock(u.mu);
   if (newerVersion(info.version, kVersion)) {
-    if (!(u.info && u.info->version == info.version && u.info->sha256 == info.sha256)) {
+    // A new signature counts as a new answer: one that failed its check
+    // must not shadow the corrected one for the same file.
+    if (!(u.info && u.info->version == info.version && u.info->sha256 == info.sha256 &&
+          u.info->signature == info.signature)) {
       u.info = info;
       if (u.state != "downloading") {
         u.state.clear();

@@ -138,6 +138,22 @@ TEST_F(UpdateDownload, FailedDownloadIsTriedAgainOnRequest) {
   EXPECT_FALSE(s.contains("error"));
 }
 
+TEST_F(UpdateDownload, CorrectedSignatureReplacesTheRefusedAnswer) {
+  std::string bytes = test::programBytes("1.5.0");
+  json answer = offer("1.5.0", bytes);
+  json forged = answer;
+  forged["signature"] = test::Maker().sign(answer["sha256"]);
+  setFeed(forged);
+  ASSERT_EQ(admin.post("/api/update/check").status, 200);
+  ASSERT_EQ(admin.post("/api/update/download").status, 200);
+  ASSERT_EQ(settled()["state"], "failed");
+  setFeed(answer);
+  ASSERT_EQ(admin.post("/api/update/check").status, 200);
+  ASSERT_EQ(admin.post("/api/update/download").status, 200);
+  EXPECT_EQ(settled()["state"], "ready");
+  EXPECT_EQ(test::readAll(exe + ".new"), bytes);
+}
+
 TEST_F(UpdateDownload, SecondRequestWhileDownloadingStartsNothing) {
   std::string bytes = test::programBytes("1.5.0");
   offer("1.5.0", bytes);

@@ -63,7 +63,7 @@ TEST(Addresses, WhichMayBeFetched) {
       {"http://localhost.example.com/x", false},
       {"ftp://127.0.0.1/x", false},
       {"file:///usr/bin/zemora", false},
-      {"https:///nohost", false},
+      {"https://:443/nohost", false},
       {"not an address", false},
       {"", false},
   };
