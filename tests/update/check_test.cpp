@@ -200,5 +200,16 @@ TEST_F(UpdateCheck, FeedMovesOnlyOnTheMakersSignature) {
   EXPECT_EQ(feed.hits("/moved/feed.json"), 1);
 }
 
+TEST_F(UpdateCheck, KeyAndFeedAreNotTheClientsToChange) {
+  std::string key = setting(server.db(), "update_public_key");
+  std::string before = feedSetting();
+  test::Maker other;
+  auto r = admin.put("/api/settings", {{"update_public_key", other.publicB64()},
+                                       {"update_feed", "https://elsewhere.example.com/f.json"}});
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(setting(server.db(), "update_public_key"), key);
+  EXPECT_EQ(feedSetting(), before);
+}
+
 }  // namespace
 }  // namespace zemora
