@@ -13,6 +13,7 @@
 #include "store/clock.h"
 #include "store/settings.h"
 #include "till/open_shift.h"
+#include "update/update.h"
 #include "util/log.h"
 #include "util/text.h"
 
@@ -157,13 +158,16 @@ Reply apiMe(App& app, Request& req, const User* user) {
   Pool& db = *app.db;
   json view = clientSettings(db);
   if (!user->IsAdmin()) view.erase("backup_dir");
-  return json{
+  json out{
       {"user", *user},
       {"settings", view},
       {"open_shift_id", openShiftID(db, user->id).value_or(0)},
       {"app", kDisplayName},
       {"version", kVersion},
   };
+  if (user->IsAdmin())
+    if (json update = updateStatus(app); !update.is_null()) out["update"] = update;
+  return out;
 }
 
 Reply changeOwnPassword(App& app, Request& req, const User* user) {

@@ -6,6 +6,7 @@
 #include "platform/private_files.h"
 #include "store/open.h"
 #include "store/settings.h"
+#include "update/update.h"
 
 namespace zemora {
 
@@ -19,6 +20,7 @@ std::unique_ptr<App> NewApp(const std::string& dataDir, std::shared_ptr<const We
   app->webFS = std::move(web);
   app->db = openDB(app->dbPath);
   ensureSettings(*app->db);
+  noteVersion(*app->db);
   app->onlineBase = onlineBaseAddress();
   return app;
 }

@@ -12,6 +12,7 @@
 #include "api/web_files.h"
 #include "app/nudge_queue.h"
 #include "store/db.h"
+#include "update/updater.h"
 
 namespace zemora {
 
@@ -30,6 +31,9 @@ struct App {
   std::string updExePath;  // executable an update may replace; empty for none
   NudgeQueue onlineNudge{4};
   std::string onlineBase;  // the online service's address, without a trailing "/"
+  // Self-update state; last, so that its download task ends before the
+  // rest goes away.
+  Updater upd;
 
   // The user's Documents folder; empty: asked of the system when needed.
   std::string documentsDir;

@@ -10,6 +10,7 @@
 #include "app/routes.h"
 #include "app/server.h"
 #include "app/startup.h"
+#include "app/stop_signal.h"
 #include "app/version.h"
 #include "app/window.h"
 #include "backup/backup_loop.h"
@@ -18,6 +19,7 @@
 #include "platform/instance_lock.h"
 #include "platform/interrupt.h"
 #include "platform/private_files.h"
+#include "update/update.h"
 #include "util/log.h"
 #include "util/text.h"
 
@@ -81,11 +83,18 @@ int main(int argc, char** argv) {
                dataDir.c_str()));
   }
 
+  app->updExePath = selfUpdatePath(isInstalledExe);
+  if (!app->updExePath.empty()) noteInstalledVersion();
+  // A restart for an update needs a quit request that really ends the
+  // program: the window or the console wait, not a browser.
+  app->upd.canRestart = [] { return quitWatched(); };
+
   server.start(std::make_unique<Router>(*app, apiRoutes()));
   StopSignal stop;
   std::thread backups([&] { backupLoop(*app, stop); });
   OnlineTask online(*app);
   online.start();
+  std::thread updates([&] { updateLoop(*app, stop); });
   logLine("listening on " + clientURL);
 
   if (opt.noWindow) {
@@ -101,7 +110,9 @@ int main(int argc, char** argv) {
   online.stop();
   server.stop(std::chrono::seconds(5));
   backups.join();
+  updates.join();
   exitBackup(*app);
   app->Close();
+  finishUpdate(*app, args);
   return 0;
 }

@@ -28,6 +28,7 @@
 #include "till/customers.h"
 #include "till/expenses.h"
 #include "till/shifts.h"
+#include "update/update_api.h"
 
 namespace zemora {
 
@@ -120,6 +121,9 @@ std::vector<Route> apiRoutes() {
       {"POST", "/api/online/backup-now", kAdmin, onlineBackupNow},
       {"GET", "/api/online/backups", kAdmin, onlineBackupList},
       {"POST", "/api/online/backups/{id}/restore", kAdmin, nullptr, onlineRestoreHandler},
+      {"POST", "/api/update/check", kAdmin, checkUpdateNow},
+      {"POST", "/api/update/download", kAdmin, downloadUpdateNow},
+      {"POST", "/api/update/restart", kAdmin, restartForUpdate},
   };
 }
 

@@ -1,7 +1,8 @@
 // The stop signal of the background tasks: closed once at shutdown; every
-// task waits on it between runs and ends when it closes.
+// task waits on it between runs and wakes at once when it closes.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -19,22 +20,28 @@ class StopSignal {
     cv_.notify_all();
   }
 
-  bool closed() {
-    std::lock_guard lock(mu_);
-    return closed_;
+  bool closed() const { return closed_.load(); }
+
+  // The flag itself, for work that polls it (a transfer in progress).
+  const std::atomic<bool>& flag() const { return closed_; }
+
+  // Waits up to `d`; true when the signal is closed.
+  bool waitFor(std::chrono::milliseconds d) {
+    std::unique_lock lock(mu_);
+    return cv_.wait_for(lock, d, [&] { return closed_.load(); });
   }
 
   // Waits until `deadline` or the close; true when closed.
   template <class ClockT, class Dur>
   bool waitUntil(std::chrono::time_point<ClockT, Dur> deadline) {
     std::unique_lock lock(mu_);
-    return cv_.wait_until(lock, deadline, [&] { return closed_; });
+    return cv_.wait_until(lock, deadline, [&] { return closed_.load(); });
   }
 
  private:
   std::mutex mu_;
   std::condition_variable cv_;
-  bool closed_ = false;
+  std::atomic<bool> closed_{false};
 };
 
 }  // namespace zemora

@@ -51,6 +51,7 @@ const std::vector<std::pair<std::string, std::string>>& settingDefaults() {
       {"auto_lock_minutes", "0"},
       {"auto_update", "1"},
       {"update_feed", ""},
+      {"update_public_key", ""},
       {"update_notes_version", ""},
       {"update_notes", ""},
       {"app_version", ""},

@@ -23,13 +23,19 @@ int64_t auditCount(Pool& db, const std::string& action) {
 TEST(SettingsDefaults, FreshDatabaseHoldsEveryKeyWithItsDefault) {
   TestServer server;
   const auto& defaults = settingDefaults();
-  ASSERT_EQ(defaults.size(), 43u);
+  ASSERT_EQ(defaults.size(), 44u);
   EXPECT_EQ(defaults.front().first, "setup_done");
   EXPECT_EQ(defaults.back().first, "app_version");
-  EXPECT_EQ(server.db().queryInt("SELECT COUNT(*) FROM settings"), 43);
-  for (const auto& [key, value] : defaults)
+  EXPECT_EQ(server.db().queryInt("SELECT COUNT(*) FROM settings"), 44);
+  for (const auto& [key, value] : defaults) {
+    // Start-up records the running version; the test server points the
+    // update feed at this machine.
+    if (key == "app_version" || key == "update_feed") continue;
     EXPECT_EQ(server.db().queryText("SELECT value FROM settings WHERE key = ?", {key}), value)
         << key;
+  }
+  EXPECT_EQ(setting(server.db(), "app_version"), "1.4.0");
+  EXPECT_EQ(setting(server.db(), "update_public_key"), "");
   EXPECT_EQ(setting(server.db(), "currency"), "GH\xC2\xA2");
   EXPECT_EQ(setting(server.db(), "currency").size(), 4u);
 }
@@ -41,7 +47,7 @@ TEST(SettingsDefaults, OlderDatabaseGainsMissingKeysAndKeepsItsValues) {
   db.exec("UPDATE settings SET value = 'Ama Stores' WHERE key = 'shop_name'");
   db.exec("UPDATE settings SET value = '' WHERE key = 'receipt_footer'");
   ensureSettings(db);
-  EXPECT_EQ(db.queryInt("SELECT COUNT(*) FROM settings"), 43);
+  EXPECT_EQ(db.queryInt("SELECT COUNT(*) FROM settings"), 44);
   EXPECT_EQ(setting(db, "auto_update"), "1");
   EXPECT_EQ(setting(db, "backup_keep"), "30");
   EXPECT_EQ(setting(db, "shop_name"), "Ama Stores");
@@ -59,7 +65,7 @@ TEST(SettingsRead, RowsWinOverDefaultsAndMissingRowsReadAsDefaults) {
   EXPECT_EQ(all["receipt_width"], "48");
   EXPECT_EQ(all["legacy_key"], "kept");
   EXPECT_EQ(all["print_copies"], "wide");
-  EXPECT_EQ(all.size(), 44u);
+  EXPECT_EQ(all.size(), 45u);
 
   struct Case {
     const char* key;
@@ -91,7 +97,7 @@ TEST(SettingsRead, ClientViewLeavesOutTheOnlineStateOnly) {
   json view = clientSettings(server.db());
   for (const char* key : kOnlineState) EXPECT_FALSE(view.contains(key)) << key;
   EXPECT_EQ(view["online_on"], "0");
-  EXPECT_EQ(view.size(), 33u);
+  EXPECT_EQ(view.size(), 34u);
 }
 
 TEST(SettingsWrite, SetSettingsInsertsAndUpdates) {
@@ -146,7 +152,7 @@ TEST_F(SaveSettings, SendingCurrentValuesWritesNothingButAnswersTheView) {
   ASSERT_EQ(r.status, 200) << r.text;
   EXPECT_EQ(auditCount(db(), "settings.update"), 0);
   EXPECT_EQ(r.body, clientSettings(db()));
-  EXPECT_EQ(r.body.size(), 33u);
+  EXPECT_EQ(r.body.size(), 34u);
 }
 
 TEST_F(SaveSettings, RefusalsSaveNothing) {

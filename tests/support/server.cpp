@@ -7,6 +7,7 @@
 #include "api/web_files.h"
 #include "app/routes.h"
 #include "store/clock.h"
+#include "store/settings.h"
 
 namespace zemora::test {
 
@@ -26,6 +27,9 @@ TestServer::TestServer(std::vector<Route> routes, bool useTable, ServerLimits li
   // Exports stay in the test's folder, and nothing is opened on the desktop.
   app_->documentsDir = dir_ / "Documents";
   app_->opener = "true";
+  // Update checks from a test stay on this machine: nothing listens on
+  // port 1, so they fail at once.
+  setSettings(*app_->db, json{{"update_feed", "http://127.0.0.1:1/update.json"}});
   if (useTable) {
     auto table = apiRoutes();
     for (auto& r : routes) table.push_back(std::move(r));

@@ -1,0 +1,117 @@
+// The feed side: settings, the feed answer and its signature.
+#include <stdexcept>
+
+#include "app/app.h"
+#include "store/settings.h"
+#include "update/net.h"
+#include "update/update.h"
+#include "update/version_text.h"
+#include "util/ed25519.h"
+#include "util/log.h"
+#include "util/text.h"
+
+namespace zemora {
+
+namespace {
+
+// The maker's feed and the public half of the key that signs every build.
+const char* kDefaultFeed = "https://updates.zemorapos.com/update.json";
+const char* kMakerKey = "x3urFVv80OlchKKNVfEqj8DJRUKYZfsu0CktO3wiF7E=";
+
+std::string member(const json& j, const char* name) {
+  auto it = j.find(name);
+  if (it == j.end() || it->is_null()) return "";
+  if (!it->is_string()) throw std::runtime_error(std::string("\"") + name + "\" is not a text");
+  return it->get<std::string>();
+}
+
+std::string describe(const UpdateInfo& i) {
+  return strf("unusable update info {version:%s url:%s notes:%s sha256:%s size:%lld feed:%s}",
+              i.version.c_str(), i.url.c_str(), i.notes.c_str(), i.sha256.c_str(),
+              static_cast<long long>(i.size), i.feed.c_str());
+}
+
+}  // namespace
+
+UpdateSettings updateSettings(querier* db) {
+  UpdateSettings s;
+  std::string feed, autoFlag, key;
+  if (db) {
+    feed = setting(*db, "update_feed");
+    autoFlag = setting(*db, "auto_update");
+    key = trim(setting(*db, "update_public_key"));
+  }
+  s.feed = feed.empty() ? kDefaultFeed : feed;
+  s.autoOn = autoFlag != "0";
+  auto raw = unbase64Padded(key.empty() ? kMakerKey : key);
+  s.publicKey = raw && raw->size() == 32 ? *raw : "";
+  return s;
+}
+
+UpdateSettings updateSettings(App& app) {
+  std::shared_lock lock(app.mu);
+  return updateSettings(app.db.get());
+}
+
+bool signedByMaker(const UpdateInfo& info, const std::string& key) {
+  if (info.sha256.empty() || info.signature.empty()) return false;
+  auto sig = unbase64Padded(trim(info.signature));
+  return sig && ed25519Verify(key, info.sha256, *sig);
+}
+
+UpdateInfo fetchUpdate(const std::string& feed, std::chrono::milliseconds limit,
+                       const std::atomic<bool>* cancel) {
+  if (!resolveURL(feed, feed)) throw std::runtime_error("bad feed address " + feed);
+  std::string body;
+  bool tooLong = false;
+  GetResult r = httpGet(
+      feed, limit,
+      [&](std::string_view piece) {
+        size_t room = kMaxFeedBytes - body.size();
+        body.append(piece.substr(0, room));
+        tooLong = piece.size() > room;
+        return !tooLong;  // the rest is never read
+      },
+      cancel);
+  if (r.err) throw std::runtime_error(r.err->text);
+  if (r.status != 200) throw std::runtime_error(strf("status %d", r.status));
+  UpdateInfo info;
+  try {
+    json j = json::parse(body);
+    if (!j.is_object()) throw std::runtime_error("the answer is not an object");
+    info.version = member(j, "version");
+    info.url = member(j, "url");
+    info.notes = member(j, "notes");
+    info.sha256 = member(j, "sha256");
+    info.signature = member(j, "signature");
+    info.feed = member(j, "feed");
+    if (auto it = j.find("size"); it != j.end() && !it->is_null()) {
+      if (!it->is_number_integer()) throw std::runtime_error("\"size\" is not a whole number");
+      info.size = it->get<int64_t>();
+    }
+  } catch (const json::exception& e) {
+    throw std::runtime_error(std::string("the feed answer is not JSON: ") + e.what());
+  }
+  auto url = resolveURL(feed, info.url);
+  if (!parseVersion(info.version) || info.url.empty() || !url || !okDownloadURL(*url))
+    throw std::runtime_error(describe(info));
+  info.url = *url;
+  info.sha256 = toLower(trim(info.sha256));
+  bool hexOk = info.sha256.size() == 64 &&
+               info.sha256.find_first_not_of("0123456789abcdef") == std::string::npos;
+  if ((!info.sha256.empty() && !hexOk) || info.size < 0 || info.size > kMaxUpdateBytes)
+    throw std::runtime_error(describe(info));
+  return info;
+}
+
+void moveFeed(Pool& db, const std::string& feed) {
+  if (!resolveURL(feed, feed) || !okDownloadURL(feed)) return;
+  try {
+    withTx(db, [&](Tx& tx) { setSettings(tx, json{{"update_feed", feed}}); });
+    logLine("update feed moved to " + feed);
+  } catch (const std::exception& e) {
+    logLine(std::string("update feed: ") + e.what());
+  }
+}
+
+}  // namespace zemora

@@ -1,0 +1,122 @@
+#include "feed_fixture.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "store/settings.h"
+#include "update/update.h"
+#include "util/crypto.h"
+
+namespace zemora::test {
+
+FeedServer::FeedServer() {
+  svr_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) {
+    Served a;
+    {
+      std::lock_guard lock(mu_);
+      ++hits_[req.path];
+      auto it = answers_.find(req.path);
+      if (it == answers_.end()) {
+        res.status = 404;
+        return;
+      }
+      a = it->second;
+    }
+    if (a.delay.count() > 0) std::this_thread::sleep_for(a.delay);
+    res.status = a.status;
+    if (a.cutAt < 0) {
+      res.set_content(a.body, "application/octet-stream");
+      return;
+    }
+    size_t cut = static_cast<size_t>(a.cutAt);
+    res.set_content_provider(a.body.size(), "application/octet-stream",
+                             [body = a.body, cut](size_t offset, size_t, httplib::DataSink& sink) {
+                               if (offset < cut) sink.write(body.data() + offset, cut - offset);
+                               return offset < cut;  // false: the connection is dropped
+                             });
+  });
+  port_ = svr_.bind_to_any_port("127.0.0.1");
+  if (port_ <= 0) throw std::runtime_error("cannot bind the feed server");
+  thread_ = std::thread([this] { svr_.listen_after_bind(); });
+}
+
+FeedServer::~FeedServer() {
+  svr_.stop();
+  thread_.join();
+}
+
+std::string FeedServer::url(const std::string& path) const {
+  return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+void FeedServer::serve(const std::string& path, Served answer) {
+  std::lock_guard lock(mu_);
+  answers_[path] = std::move(answer);
+}
+
+void FeedServer::serveJSON(const std::string& path, const json& body) {
+  serve(path, Served{200, body.dump()});
+}
+
+int FeedServer::hits(const std::string& path) {
+  std::lock_guard lock(mu_);
+  return hits_[path];
+}
+
+std::string readAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeAll(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+std::string programBytes(const std::string& tag) {
+  std::string head = readAll("/proc/self/exe").substr(0, 64);
+  return head + tag;
+}
+
+UpdateFixture::UpdateFixture() {
+  exe = bin / "zemora-pos";
+  oldBytes = programBytes("the running build");
+  writeAll(exe, oldBytes);
+  ::chmod(exe.c_str(), 0755);
+  App& a = app();
+  a.updExePath = exe;
+  a.upd.times.firstWait = std::chrono::milliseconds(10);
+  a.upd.times.feedLimit = std::chrono::seconds(5);
+  a.upd.times.downloadLimit = std::chrono::seconds(10);
+  setSettings(*a.db, json{{"update_feed", feedURL()},
+                          {"update_public_key", maker.publicB64()},
+                          {"auto_update", "0"}});
+}
+
+void UpdateFixture::setAuto(bool on) {
+  setSettings(*app().db, json{{"auto_update", on ? "1" : "0"}});
+}
+
+json UpdateFixture::offer(const std::string& version, const std::string& bytes,
+                          const std::string& path) {
+  feed.serve(path, Served{200, bytes});
+  std::string sum = sha256Hex(bytes);
+  json answer = {
+      {"version", version}, {"url", feed.url(path)}, {"notes", "What is new in " + version},
+      {"sha256", sum},      {"size", bytes.size()},  {"signature", maker.sign(sum)}};
+  setFeed(answer);
+  return answer;
+}
+
+json UpdateFixture::settled() {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  json s = updateStatus(app());
+  while (s.is_object() && s.value("state", "") == "downloading" &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    s = updateStatus(app());
+  }
+  return s;
+}
+
+}  // namespace zemora::test
