@@ -1,6 +1,7 @@
 // POST /api/system/open: which targets each role may open, what is handed to
 // the desktop's opener, and which files are refused.
 #include "files/files_fixture.h"
+#include "update/updater.h"
 
 namespace zemora::test {
 namespace {
@@ -79,6 +80,22 @@ TEST_F(Open, RefusesWhatTheCallerMayNotOpen) {
   auto runs = opened(1);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0], std::vector<std::string>({"1", server.dataDir()}));
+}
+
+TEST_F(Open, AWaitingUpdateOpensItsDownloadAddress) {
+  {
+    Updater& u = server.app().upd;
+    std::lock_guard lock(u.mu);
+    u.info = UpdateInfo{"9.9.9", "https://updates.example.com/zemora-pos-9.9.9", "", "", "", 0, ""};
+  }
+  Resp staffAsk = staff.post("/api/system/open", {{"target", "update"}});
+  EXPECT_EQ(staffAsk.status, 403);
+  Resp r = admin.post("/api/system/open", {{"target", "update"}});
+  ASSERT_EQ(r.status, 200) << r.text;
+  auto runs = opened(1);
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0],
+            std::vector<std::string>({"1", "https://updates.example.com/zemora-pos-9.9.9"}));
 }
 
 TEST_F(Open, AFileOutsideTheExportsFolderIsRefusedEvenThroughALink) {
