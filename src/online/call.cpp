@@ -130,7 +130,8 @@ void onlineCall(const std::string& base, const OnlineRequest& r) {
   bool typeGiven = false;
   for (const auto& [k, v] : r.headers)
     if (toLower(k) == "content-type") typeGiven = true;
-  if (r.hasBody && !typeGiven) list = curl_slist_append(list, "Content-Type: application/json");
+  if (!typeGiven)
+    list = curl_slist_append(list, r.hasBody ? "Content-Type: application/json" : "Content-Type:");
   for (const auto& [k, v] : r.headers) list = curl_slist_append(list, (k + ": " + v).c_str());
   // No "Expect: 100-continue" pause before a large upload.
   list = curl_slist_append(list, "Expect:");
