@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "api/error.h"
 #include "online/address.h"
 #include "online/call.h"
@@ -100,6 +102,28 @@ TEST(OnlineCall, ARedirectIsNotFollowedSoTheKeyStaysHome) {
   EXPECT_THROW(onlineCall(service.base(), pairRequest()), apiErr);
   EXPECT_EQ(service.calls().size(), 1u);
   EXPECT_TRUE(elsewhere.calls().empty());
+}
+
+TEST(OnlineCall, ADownloadStopsAtItsSizeLimit) {
+  FakeService service;
+  service.setDownload(std::string(5000, 'x'));
+  test::TempDir dir;
+  OnlineRequest r;
+  r.method = "GET";
+  r.path = "/v1/online/backups/1";
+  r.token = test::kKey;
+  r.answerFile = dir / "b.part";
+  r.answerFileLimit = 4096;
+  try {
+    onlineCall(service.base(), r);
+    ADD_FAILURE() << "no failure";
+  } catch (const apiErr& e) {
+    EXPECT_EQ(e.status, 400);
+    EXPECT_EQ(e.msg, "The online backup is too large to bring back.");
+  }
+  r.answerFileLimit = 5000;
+  onlineCall(service.base(), r);
+  EXPECT_EQ(std::filesystem::file_size(dir / "b.part"), 5000u);
 }
 
 TEST(OnlineCall, TheKeyIsNeverSentToAnAddressWithoutTls) {
