@@ -135,11 +135,16 @@ TEST(OnlineAddress, OnlyTlsOrTheLoopback) {
     const char* base;
     bool ok;
   } cases[] = {
-      {"https://online.example.com", true}, {"HTTPS://online.example.com/x", true},
-      {"http://127.0.0.1:8080", true},      {"http://localhost:9", true},
-      {"http://[::1]:9", true},             {"http://online.example.com", false},
-      {"http://127.0.0.1.evil.com", false}, {"http://localhost@evil.com", false},
-      {"https://", false},                  {"ftp://online.example.com", false},
+      {"https://online.example.com", true},
+      {"HTTPS://online.example.com/x", true},
+      {"http://127.0.0.1:8080", true},
+      {"http://localhost:9", true},
+      {"http://[::1]:9", true},
+      {"http://online.example.com", false},
+      {"http://127.0.0.1.evil.com", false},
+      {"http://localhost@evil.com", false},
+      {"https://", false},
+      {"ftp://online.example.com", false},
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(acceptableOnlineBase(c.base), c.ok) << c.base;
@@ -154,7 +159,8 @@ TEST(OnlineAddress, TheEnvironmentOverridesTheBuild) {
 }
 
 TEST(OnlineKey, ReadsOnlyAPrivateOneLineFile) {
-  const std::string none = "This computer has no Zemora POS Online key yet. Ask your supplier for one.";
+  const std::string none =
+      "This computer has no Zemora POS Online key yet. Ask your supplier for one.";
   struct Case {
     const char* label;
     const char* text;  // nullptr: no file

@@ -39,9 +39,9 @@ FakeService::FakeService() {
       if (!handled) res.set_content(answer.dump(), "application/json");
     };
   };
-  server_.Post("/v1/online/pair",
-               plain({{"url", "https://phone.example/p"}, {"code", "K7Q2"},
-                      {"expires_at", "2026-01-01T10:00:00Z"}}));
+  server_.Post("/v1/online/pair", plain({{"url", "https://phone.example/p"},
+                                         {"code", "K7Q2"},
+                                         {"expires_at", "2026-01-01T10:00:00Z"}}));
   server_.Post("/v1/online/signout-all", plain({{"signed_out", 3}}));
   server_.Post("/v1/online/off", plain(json::object()));
   server_.Post("/v1/online/backup", [=, this](const httplib::Request& req, httplib::Response& res) {
