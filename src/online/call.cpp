@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -120,7 +121,13 @@ void onlineCall(const std::string& base, const OnlineRequest& r) {
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  // Proxies come from the usual environment variables (libcurl reads them).
+  // Proxies come from the usual environment variables (libcurl reads them);
+  // this computer itself is never reached through one.
+  const char* envNoProxy = std::getenv("no_proxy");
+  if (!envNoProxy || !*envNoProxy) envNoProxy = std::getenv("NO_PROXY");
+  std::string noProxy = "localhost,127.0.0.1,::1";
+  if (envNoProxy && *envNoProxy) noProxy += std::string(",") + envNoProxy;
+  curl_easy_setopt(c, CURLOPT_NOPROXY, noProxy.c_str());
   std::string agent = std::string(kJoinedName) + "/" + kVersion;
   curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
 

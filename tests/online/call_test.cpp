@@ -37,6 +37,17 @@ TEST(OnlineCall, SendsTheCredentialAndProgramNameAndReadsTheAnswer) {
   EXPECT_EQ(calls[0].headers["user-agent"], "ZemoraPOS/1.4.0");
 }
 
+TEST(OnlineCall, TheLoopbackIsNeverReachedThroughAProxy) {
+  FakeService service;
+  std::string deadProxy = "http://127.0.0.1:" + std::to_string(test::freePort());
+  ::setenv("http_proxy", deadProxy.c_str(), 1);
+  ::setenv("no_proxy", "example.org", 1);
+  EXPECT_NO_THROW(onlineCall(service.base(), pairRequest()));
+  ::unsetenv("http_proxy");
+  ::unsetenv("no_proxy");
+  EXPECT_EQ(service.calls().size(), 1u);
+}
+
 TEST(OnlineCall, ABodyIsJsonUnlessTheCallerSaysOtherwise) {
   FakeService service;
   OnlineRequest r = pairRequest();
