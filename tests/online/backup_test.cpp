@@ -140,7 +140,9 @@ TEST_F(OnlineBackupTest, TheCopySentHasTheOnlineStateBlankedAndNothingElse) {
   tidyBackupCopy(b);
   Pool copy("file:" + a, "");
   for (const auto& [key, def] : settingDefaults()) {
-    if (isOnlineStateKey(key)) EXPECT_EQ(zemora::setting(copy, key), "") << key;
+    if (isOnlineStateKey(key)) {
+      EXPECT_EQ(zemora::setting(copy, key), "") << key;
+    }
   }
   EXPECT_EQ(zemora::setting(copy, "online_on"), "1");
   EXPECT_EQ(zemora::setting(copy, "shop_name"), "Adwoa's Shop");

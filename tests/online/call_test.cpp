@@ -193,9 +193,12 @@ TEST(OnlineKey, ReadsOnlyAPrivateOneLineFile) {
     if (c.text) test::writeKey(dir.path(), c.text, c.mode);
     OnlineKey k = readOnlineKey(dir.path());
     EXPECT_EQ(k.token, c.token);
-    if (c.token.empty() && !c.refusedForOthers) EXPECT_EQ(k.reason, none);
-    if (c.refusedForOthers) EXPECT_NE(k.reason.find("other users"), std::string::npos) << k.reason;
-    if (!c.token.empty()) EXPECT_EQ(k.reason, "");
+    std::string want = c.token.empty() && !c.refusedForOthers ? none : "";
+    if (c.refusedForOthers) {
+      EXPECT_NE(k.reason.find("other users"), std::string::npos) << k.reason;
+    } else {
+      EXPECT_EQ(k.reason, want);
+    }
   }
 }
 
