@@ -15,17 +15,28 @@ const char* kSaleColumns =
 
 json saleOf(const Row& r) {
   return {
-      {"id", r.integer(0)},           {"receipt_no", r.integer(1)},
-      {"created_at", r.text(2)},      {"user_id", r.integer(3)},
-      {"customer_name", r.text(4)},   {"subtotal", r.integer(5)},
-      {"discount", r.integer(6)},     {"total", r.integer(7)},
-      {"cost_total", r.integer(8)},   {"paid_cash", r.integer(9)},
-      {"paid_momo", r.integer(10)},   {"paid_card", r.integer(11)},
-      {"paid_credit", r.integer(12)}, {"amount_given", r.integer(13)},
-      {"change_given", r.integer(14)}, {"momo_ref", r.text(15)},
-      {"note", r.text(16)},           {"status", r.text(17)},
-      {"voided_at", r.text(18)},      {"voided_by", r.integer(19)},
-      {"void_reason", r.text(20)},    {"items", json::array()},
+      {"id", r.integer(0)},
+      {"receipt_no", r.integer(1)},
+      {"created_at", r.text(2)},
+      {"user_id", r.integer(3)},
+      {"customer_name", r.text(4)},
+      {"subtotal", r.integer(5)},
+      {"discount", r.integer(6)},
+      {"total", r.integer(7)},
+      {"cost_total", r.integer(8)},
+      {"paid_cash", r.integer(9)},
+      {"paid_momo", r.integer(10)},
+      {"paid_card", r.integer(11)},
+      {"paid_credit", r.integer(12)},
+      {"amount_given", r.integer(13)},
+      {"change_given", r.integer(14)},
+      {"momo_ref", r.text(15)},
+      {"note", r.text(16)},
+      {"status", r.text(17)},
+      {"voided_at", r.text(18)},
+      {"voided_by", r.integer(19)},
+      {"void_reason", r.text(20)},
+      {"items", json::array()},
   };
 }
 
@@ -47,8 +58,7 @@ OnlineBatch onlineNext(querier& q) {
   if (sales.size() < size_t(kOnlineBatch)) {
     size_t bar = cursor.find('|');
     std::string since = cursor.substr(0, bar);
-    int64_t sinceId =
-        bar == std::string::npos ? 0 : parseInt64(cursor.substr(bar + 1)).value_or(0);
+    int64_t sinceId = bar == std::string::npos ? 0 : parseInt64(cursor.substr(bar + 1)).value_or(0);
     int64_t room = kOnlineBatch - int64_t(sales.size());
     std::string lastAt;
     int64_t lastId = 0;
@@ -78,8 +88,9 @@ OnlineBatch onlineNext(querier& q) {
   }
 
   json users = json::array();
-  q.each("SELECT id, full_name FROM users ORDER BY id", {},
-         [&](const Row& r) { users.push_back({{"id", r.integer(0)}, {"name", r.text(1)}}); });
+  q.each("SELECT id, full_name FROM users ORDER BY id", {}, [&](const Row& r) {
+    users.push_back({{"id", r.integer(0)}, {"name", r.text(1)}});
+  });
 
   b.count = sales.size();
   b.payload = {{"epoch", epoch},

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -120,7 +121,13 @@ void onlineCall(const std::string& base, const OnlineRequest& r) {
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  // Proxies come from the usual environment variables (libcurl reads them).
+  // Proxies come from the usual environment variables (libcurl reads them);
+  // this computer itself is never reached through one.
+  const char* envNoProxy = std::getenv("no_proxy");
+  if (!envNoProxy || !*envNoProxy) envNoProxy = std::getenv("NO_PROXY");
+  std::string noProxy = "localhost,127.0.0.1,::1";
+  if (envNoProxy && *envNoProxy) noProxy += std::string(",") + envNoProxy;
+  curl_easy_setopt(c, CURLOPT_NOPROXY, noProxy.c_str());
   std::string agent = std::string(kJoinedName) + "/" + kVersion;
   curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
 
@@ -130,7 +137,8 @@ void onlineCall(const std::string& base, const OnlineRequest& r) {
   bool typeGiven = false;
   for (const auto& [k, v] : r.headers)
     if (toLower(k) == "content-type") typeGiven = true;
-  if (r.hasBody && !typeGiven) list = curl_slist_append(list, "Content-Type: application/json");
+  if (!typeGiven)
+    list = curl_slist_append(list, r.hasBody ? "Content-Type: application/json" : "Content-Type:");
   for (const auto& [k, v] : r.headers) list = curl_slist_append(list, (k + ": " + v).c_str());
   // No "Expect: 100-continue" pause before a large upload.
   list = curl_slist_append(list, "Expect:");

@@ -11,7 +11,9 @@
 
 namespace zemora {
 
-Reply onlineStatus(App& app, Request&, const User*) { return onlineStatusObject(app, *app.db); }
+Reply onlineStatus(App& app, Request&, const User*) {
+  return onlineStatusObject(app, *app.db);
+}
 
 Reply onlineOn(App& app, Request&, const User* user) {
   if (app.onlineBase.empty())

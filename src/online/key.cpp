@@ -12,8 +12,7 @@ namespace zemora {
 
 namespace {
 
-const char* kNoKey =
-    "This computer has no Zemora POS Online key yet. Ask your supplier for one.";
+const char* kNoKey = "This computer has no Zemora POS Online key yet. Ask your supplier for one.";
 const char* kOpenKey =
     "The Zemora POS Online key can be read by other users of this computer. Make the file "
     "online.key in the data folder private (readable by this account only).";

@@ -45,8 +45,8 @@ void onlineTick(App& app, OnlineTimers& timers, const std::string& reason) {
       onlineSync(app, token, !reason.empty());
       timers.nextSync = clockNow() + std::chrono::minutes(2);
     } catch (const apiErr& e) {
-      timers.nextSync = clockNow() + (refusedCredential(e) ? std::chrono::minutes(30)
-                                                            : std::chrono::minutes(2));
+      timers.nextSync =
+          clockNow() + (refusedCredential(e) ? std::chrono::minutes(30) : std::chrono::minutes(2));
       logLine("online sync: " + e.msg);
       return;
     } catch (const std::exception& e) {

@@ -49,9 +49,11 @@ void tidyBackupCopy(const std::string& path) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   std::unique_ptr<sqlite3, decltype(&sqlite3_close)> guard(db, sqlite3_close);
-  if (rc != SQLITE_OK) throw std::runtime_error("tidy the online copy: " + std::string(sqlite3_errstr(rc)));
+  if (rc != SQLITE_OK)
+    throw std::runtime_error("tidy the online copy: " + std::string(sqlite3_errstr(rc)));
   auto fail = [&](const char* what) {
-    throw std::runtime_error(std::string("tidy the online copy: ") + what + ": " + sqlite3_errmsg(db));
+    throw std::runtime_error(std::string("tidy the online copy: ") + what + ": " +
+                             sqlite3_errmsg(db));
   };
   std::string sql = "UPDATE settings SET value = '' WHERE key IN (";
   for (size_t i = 0; i < std::size(kStateKeys); i++) sql += i ? ",?" : "?";
@@ -117,7 +119,8 @@ std::string rfc3339ToLocal(const std::string& text) {
   int y, mo, d, h, mi, s;
   char t;
   int used = 0;
-  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &y, &mo, &d, &t, &h, &mi, &s, &used) != 7)
+  if (std::sscanf(text.c_str(), "%4d-%2d-%2d%c%2d:%2d:%2d%n", &y, &mo, &d, &t, &h, &mi, &s,
+                  &used) != 7)
     return "";
   if (t != 'T' && t != 't' && t != ' ') return "";
   std::string rest = text.substr(used);

@@ -22,7 +22,9 @@ namespace zemora {
 
 namespace {
 
-void answer(httplib::Response& res, int status, const json& body) { writeJSON(res, status, body); }
+void answer(httplib::Response& res, int status, const json& body) {
+  writeJSON(res, status, body);
+}
 
 // "zemora-YYYYMMDD-HHMMSS-from-online.db" for the local time now.
 std::string broughtBackName() {

@@ -50,6 +50,8 @@ json onlineStatusObject(App& app, querier& q) {
   };
 }
 
-void onlineNudge(App& app, const std::string& what) { app.onlineNudge.tryPush(what); }
+void onlineNudge(App& app, const std::string& what) {
+  app.onlineNudge.tryPush(what);
+}
 
 }  // namespace zemora

@@ -75,9 +75,9 @@ TEST_F(OnlineApi, CallsThatNeedTheServiceSayWhyTheyCannot) {
   struct Case {
     const char* method;
     const char* path;
-  } calls[] = {{"POST", "/api/online/pair"},       {"POST", "/api/online/signout-all"},
-               {"POST", "/api/online/sync-now"},   {"POST", "/api/online/backup-now"},
-               {"GET", "/api/online/backups"},     {"POST", "/api/online/backups/1/restore"}};
+  } calls[] = {{"POST", "/api/online/pair"},     {"POST", "/api/online/signout-all"},
+               {"POST", "/api/online/sync-now"}, {"POST", "/api/online/backup-now"},
+               {"GET", "/api/online/backups"},   {"POST", "/api/online/backups/1/restore"}};
   auto check = [&](const std::string& want) {
     for (const Case& c : calls) {
       Resp r = std::string(c.method) == "GET" ? admin.get(c.path) : admin.post(c.path);
@@ -121,8 +121,7 @@ TEST_F(OnlineApi, SwitchingOffWithoutDeletionLeavesTheServiceAlone) {
 TEST_F(OnlineApi, DeletionThatCannotHappenChangesNothing) {
   Resp off = admin.post("/api/online/off", {{"delete", true}});
   EXPECT_EQ(off.status, 400);
-  EXPECT_EQ(off.error(),
-            "The online copy could not be deleted: Zemora POS Online is already off.");
+  EXPECT_EQ(off.error(), "The online copy could not be deleted: Zemora POS Online is already off.");
   switchOn();
   service.failWith(503, "");
   Resp down = admin.post("/api/online/off", {{"delete", true}});

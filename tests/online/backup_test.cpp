@@ -81,11 +81,13 @@ TEST(OnlineFiles, ADamagedOrOversizedDownloadIsRefusedAndLeavesNothing) {
       {"empty", "", 1 << 20, kDamaged},
       {"cut short", good.substr(0, good.size() / 2), 1 << 20, kDamaged},
       {"cut before its check sum", good.substr(0, good.size() - 4), 1 << 20, kDamaged},
-      {"flipped bytes", [&] {
+      {"flipped bytes",
+       [&] {
          std::string s = good;
          for (size_t i = 40; i < 60; i++) s[i] = char(~s[i]);
          return s;
-       }(), 1 << 20, kDamaged},
+       }(),
+       1 << 20, kDamaged},
       {"unpacks past the limit", good, 50000, "The online backup is too large to bring back."},
   };
   for (const Case& c : cases) {
@@ -127,8 +129,10 @@ class OnlineBackupTest : public OnlineTest {
 
 TEST_F(OnlineBackupTest, TheCopySentHasTheOnlineStateBlankedAndNothingElse) {
   switchOn();
-  setSettings(db(), {{"online_upto", "41"}, {"online_last_sync", "2026-12-01 10:00:00"},
-                     {"online_backup_sha", "ab"}, {"online_phones", "2"}});
+  setSettings(db(), {{"online_upto", "41"},
+                     {"online_last_sync", "2026-12-01 10:00:00"},
+                     {"online_backup_sha", "ab"},
+                     {"online_phones", "2"}});
   std::string a = copyOfLive("a.db");
   setSettings(db(), {{"online_upto", "42"}, {"online_error", "offline"}});
   std::string b = copyOfLive("b.db");
@@ -136,7 +140,9 @@ TEST_F(OnlineBackupTest, TheCopySentHasTheOnlineStateBlankedAndNothingElse) {
   tidyBackupCopy(b);
   Pool copy("file:" + a, "");
   for (const auto& [key, def] : settingDefaults()) {
-    if (isOnlineStateKey(key)) EXPECT_EQ(zemora::setting(copy, key), "") << key;
+    if (isOnlineStateKey(key)) {
+      EXPECT_EQ(zemora::setting(copy, key), "") << key;
+    }
   }
   EXPECT_EQ(zemora::setting(copy, "online_on"), "1");
   EXPECT_EQ(zemora::setting(copy, "shop_name"), "Adwoa's Shop");
@@ -236,8 +242,8 @@ TEST_F(OnlineRestore, OnlyAnAdminFromThisProgramMayRestore) {
   Resp bare = admin.raw("POST", "/api/online/backups/1/restore", "", {});
   EXPECT_EQ(bare.status, 403);
   EXPECT_EQ(bare.text, "forbidden");
-  Resp host = admin.post("/api/online/backups/1/restore", json::object(),
-                         {{"Host", "evil.example:80"}});
+  Resp host =
+      admin.post("/api/online/backups/1/restore", json::object(), {{"Host", "evil.example:80"}});
   EXPECT_EQ(host.status, 403);
   Client cashierClient(server.port());
   cashierClient.session = test::openSession(db(), cashier.id);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+
 #include "api/error.h"
 #include "online/address.h"
 #include "online/call.h"
@@ -33,6 +35,17 @@ TEST(OnlineCall, SendsTheCredentialAndProgramNameAndReadsTheAnswer) {
   ASSERT_EQ(calls.size(), 1u);
   EXPECT_EQ(calls[0].headers["authorization"], std::string("Bearer ") + test::kKey);
   EXPECT_EQ(calls[0].headers["user-agent"], "ZemoraPOS/1.4.0");
+}
+
+TEST(OnlineCall, TheLoopbackIsNeverReachedThroughAProxy) {
+  FakeService service;
+  std::string deadProxy = "http://127.0.0.1:" + std::to_string(test::freePort());
+  ::setenv("http_proxy", deadProxy.c_str(), 1);
+  ::setenv("no_proxy", "example.org", 1);
+  EXPECT_NO_THROW(onlineCall(service.base(), pairRequest()));
+  ::unsetenv("http_proxy");
+  ::unsetenv("no_proxy");
+  EXPECT_EQ(service.calls().size(), 1u);
 }
 
 TEST(OnlineCall, ABodyIsJsonUnlessTheCallerSaysOtherwise) {
@@ -102,6 +115,28 @@ TEST(OnlineCall, ARedirectIsNotFollowedSoTheKeyStaysHome) {
   EXPECT_TRUE(elsewhere.calls().empty());
 }
 
+TEST(OnlineCall, ADownloadStopsAtItsSizeLimit) {
+  FakeService service;
+  service.setDownload(std::string(5000, 'x'));
+  test::TempDir dir;
+  OnlineRequest r;
+  r.method = "GET";
+  r.path = "/v1/online/backups/1";
+  r.token = test::kKey;
+  r.answerFile = dir / "b.part";
+  r.answerFileLimit = 4096;
+  try {
+    onlineCall(service.base(), r);
+    ADD_FAILURE() << "no failure";
+  } catch (const apiErr& e) {
+    EXPECT_EQ(e.status, 400);
+    EXPECT_EQ(e.msg, "The online backup is too large to bring back.");
+  }
+  r.answerFileLimit = 5000;
+  onlineCall(service.base(), r);
+  EXPECT_EQ(std::filesystem::file_size(dir / "b.part"), 5000u);
+}
+
 TEST(OnlineCall, TheKeyIsNeverSentToAnAddressWithoutTls) {
   EXPECT_THROW(onlineCall("http://example.com", pairRequest()), std::runtime_error);
 }
@@ -111,11 +146,16 @@ TEST(OnlineAddress, OnlyTlsOrTheLoopback) {
     const char* base;
     bool ok;
   } cases[] = {
-      {"https://online.example.com", true}, {"HTTPS://online.example.com/x", true},
-      {"http://127.0.0.1:8080", true},      {"http://localhost:9", true},
-      {"http://[::1]:9", true},             {"http://online.example.com", false},
-      {"http://127.0.0.1.evil.com", false}, {"http://localhost@evil.com", false},
-      {"https://", false},                  {"ftp://online.example.com", false},
+      {"https://online.example.com", true},
+      {"HTTPS://online.example.com/x", true},
+      {"http://127.0.0.1:8080", true},
+      {"http://localhost:9", true},
+      {"http://[::1]:9", true},
+      {"http://online.example.com", false},
+      {"http://127.0.0.1.evil.com", false},
+      {"http://localhost@evil.com", false},
+      {"https://", false},
+      {"ftp://online.example.com", false},
       {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(acceptableOnlineBase(c.base), c.ok) << c.base;
@@ -130,7 +170,8 @@ TEST(OnlineAddress, TheEnvironmentOverridesTheBuild) {
 }
 
 TEST(OnlineKey, ReadsOnlyAPrivateOneLineFile) {
-  const std::string none = "This computer has no Zemora POS Online key yet. Ask your supplier for one.";
+  const std::string none =
+      "This computer has no Zemora POS Online key yet. Ask your supplier for one.";
   struct Case {
     const char* label;
     const char* text;  // nullptr: no file
@@ -152,9 +193,12 @@ TEST(OnlineKey, ReadsOnlyAPrivateOneLineFile) {
     if (c.text) test::writeKey(dir.path(), c.text, c.mode);
     OnlineKey k = readOnlineKey(dir.path());
     EXPECT_EQ(k.token, c.token);
-    if (c.token.empty() && !c.refusedForOthers) EXPECT_EQ(k.reason, none);
-    if (c.refusedForOthers) EXPECT_NE(k.reason.find("other users"), std::string::npos) << k.reason;
-    if (!c.token.empty()) EXPECT_EQ(k.reason, "");
+    std::string want = c.token.empty() && !c.refusedForOthers ? none : "";
+    if (c.refusedForOthers) {
+      EXPECT_NE(k.reason.find("other users"), std::string::npos) << k.reason;
+    } else {
+      EXPECT_EQ(k.reason, want);
+    }
   }
 }
 

@@ -39,9 +39,9 @@ FakeService::FakeService() {
       if (!handled) res.set_content(answer.dump(), "application/json");
     };
   };
-  server_.Post("/v1/online/pair",
-               plain({{"url", "https://phone.example/p"}, {"code", "K7Q2"},
-                      {"expires_at", "2026-01-01T10:00:00Z"}}));
+  server_.Post("/v1/online/pair", plain({{"url", "https://phone.example/p"},
+                                         {"code", "K7Q2"},
+                                         {"expires_at", "2026-01-01T10:00:00Z"}}));
   server_.Post("/v1/online/signout-all", plain({{"signed_out", 3}}));
   server_.Post("/v1/online/off", plain(json::object()));
   server_.Post("/v1/online/backup", [=, this](const httplib::Request& req, httplib::Response& res) {
@@ -73,7 +73,10 @@ FakeService::FakeService() {
   port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("fake service: cannot bind");
   thread_ = std::thread([this] { server_.listen_after_bind(); });
-  server_.wait_until_ready();
+  // Stopping before the accept loop runs would not end it: wait for it.
+  auto until = std::chrono::steady_clock::now() + kBound;
+  while (!server_.is_running() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 FakeService::~FakeService() {
@@ -150,8 +153,8 @@ void FakeService::setPhones(int n) {
 void FakeService::holdSyncs(bool on) {
   std::lock_guard lock(mu_);
   hold_ = on;
-  held_ = false;
-  released_ = false;
+  // Turning it off must not catch a held answer that was just let go.
+  if (on) held_ = released_ = false;
 }
 
 bool FakeService::waitHeld() {

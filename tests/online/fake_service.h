@@ -39,9 +39,9 @@ class FakeService {
   std::vector<std::pair<int64_t, std::string>> salesOf(const std::string& epoch);
 
   // Switches (all default off).
-  void refuseKey(bool on);            // 401 with code "token"
+  void refuseKey(bool on);                      // 401 with code "token"
   void failWith(int status, std::string body);  // every call; status 0: off
-  void redirectTo(std::string url);  // 302 to `url`; "" off
+  void redirectTo(std::string url);             // 302 to `url`; "" off
   void setPhones(int n);
   // The sync handler waits before answering until release() (bounded).
   void holdSyncs(bool on);

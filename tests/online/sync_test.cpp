@@ -60,9 +60,9 @@ TEST_F(OnlineSync, APayloadCarriesTheShopItsUsersAndEverySaleField) {
   EXPECT_EQ(s["status"], "completed");
   EXPECT_EQ(s["items"], json::parse(R"([{"name":"Milo 400g","qty":2,"unit_price":2500,
                                          "unit_cost":2000,"line_total":5000}])"));
-  for (const char* k : {"receipt_no", "created_at", "user_id", "subtotal", "discount",
-                        "paid_cash", "paid_momo", "paid_card", "paid_credit", "amount_given",
-                        "change_given", "momo_ref", "note", "voided_at", "void_reason"})
+  for (const char* k : {"receipt_no", "created_at", "user_id", "subtotal", "discount", "paid_cash",
+                        "paid_momo", "paid_card", "paid_credit", "amount_given", "change_given",
+                        "momo_ref", "note", "voided_at", "void_reason"})
     EXPECT_TRUE(s.contains(k)) << k;
   EXPECT_EQ(setting("online_phones"), "2");
 }
