@@ -1,6 +1,5 @@
 #include "online/files.h"
 
-#include <openssl/evp.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -31,28 +30,6 @@ File openFile(const std::string& path, const char* mode) {
 const char* kDamaged = "The online backup arrived damaged. Try again.";
 
 }  // namespace
-
-std::string hashFileSha256(const std::string& path) {
-  File f = openFile(path, "rb");
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1)
-    throw std::runtime_error("could not start a SHA-256 hash");
-  std::vector<unsigned char> buf(kChunk);
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), f.get())) > 0)
-    EVP_DigestUpdate(ctx.get(), buf.data(), n);
-  if (std::ferror(f.get())) throw std::runtime_error("could not read " + path);
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_DigestFinal_ex(ctx.get(), md, &len);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < len; i++) {
-    out += hex[md[i] >> 4];
-    out += hex[md[i] & 15];
-  }
-  return out;
-}
 
 void gzipFile(const std::string& from, const std::string& to) {
   File in = openFile(from, "rb");

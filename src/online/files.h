@@ -1,14 +1,11 @@
-// File helpers of the online backups: hashing and gzip.
+// File helpers of the online backups: gzip (the hash is the updater's
+// fileSHA256).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 namespace zemora {
-
-// SHA-256 of a file's content as 64 lower-case hex digits; throws
-// std::runtime_error when the file cannot be read.
-std::string hashFileSha256(const std::string& path);
 
 // Compresses `from` into `to` (gzip, default level). Throws on any error.
 void gzipFile(const std::string& from, const std::string& to);

@@ -11,6 +11,7 @@
 #include "backup/backups.h"
 #include "online/call.h"
 #include "online/files.h"
+#include "update/file_check.h"
 #include "store/clock.h"
 #include "store/settings.h"
 
@@ -81,7 +82,7 @@ void onlineBackup(App& app, const std::string& token, bool forced) {
       lastSha = setting(*app.db, "online_backup_sha");
     }
     tidyBackupCopy(path);
-    std::string sha = hashFileSha256(path);
+    std::string sha = fileSHA256(path);
     Clock::time_point now = clockNow();
     if (sha == lastSha && !forced) {
       removeQuietly(path);

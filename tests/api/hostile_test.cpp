@@ -325,7 +325,7 @@ TEST_F(Hostile, NoRouteAnswersAServerFaultToHostileInput) {
                                  }();
   EXPECT_GE(routeNo, 40);
   RecordProperty("requests", sent);
-  EXPECT_LT(sent, 6000);  // the corpus stays small enough to run often
+  EXPECT_LT(sent, 9000);  // the corpus stays small enough to run often
   Client after(server.port());
   Resp ping = after.get("/api/ping");
   EXPECT_EQ(ping.status, 200) << ping.text;

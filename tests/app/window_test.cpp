@@ -295,9 +295,19 @@ TEST(WindowHost, ShowsTheClientAndClosesOnTheQuitSignal) {
   EXPECT_EQ(g->y, 100);
 
   // The smallest size the window may take, and the program's icon.
-  platform::Captured props = platform::runCapture(
-      {"xprop", "-display", x.display(), "-name", "Zemora POS", "WM_NORMAL_HINTS", "_NET_WM_ICON"},
-      10s);
+  // GTK may map the window before it writes its size hints: ask again for a
+  // while rather than read the first answer.
+  platform::Captured props;
+  for (auto until = std::chrono::steady_clock::now() + 20s;;) {
+    props = platform::runCapture({"xprop", "-display", x.display(), "-name", "Zemora POS",
+                                  "WM_NORMAL_HINTS", "_NET_WM_ICON"},
+                                 10s);
+    if (props.out.find("minimum size: 1000 by 620") != std::string::npos &&
+        props.out.find("Icon (128 x 128)") != std::string::npos)
+      break;
+    if (std::chrono::steady_clock::now() > until) break;
+    std::this_thread::sleep_for(250ms);
+  }
   EXPECT_NE(props.out.find("program specified minimum size: 1000 by 620"), std::string::npos)
       << props.out.substr(0, 300);
   EXPECT_NE(props.out.find("Icon (128 x 128)"), std::string::npos);

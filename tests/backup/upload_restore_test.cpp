@@ -251,6 +251,19 @@ TEST_F(Restore, BringsTheShopBackExactly) {
   EXPECT_EQ(details["name"], name);
   EXPECT_EQ(entry["username"], "kofi");
   after["audit_log"].erase(after["audit_log"].size() - 1);
+  // The online client gives restored data a new epoch, so that everything
+  // is sent again; every other setting comes back as it was.
+  auto epochOf = [](json& state) {
+    json& rows = state["settings"];
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i]["key"] == "online_epoch") {
+        json v = rows[i]["value"];
+        rows.erase(i);
+        return v;
+      }
+    return json();
+  };
+  EXPECT_NE(epochOf(after), epochOf(before));
   EXPECT_EQ(after, before);
 
   // The safety copy holds the later work, and is never pruned.

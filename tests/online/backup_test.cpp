@@ -10,6 +10,7 @@
 #include "api/error.h"
 #include "backup/backups.h"
 #include "online/files.h"
+#include "update/file_check.h"
 #include "online/online_backup.h"
 #include "online/sync.h"
 #include "online_fixture.h"
@@ -61,12 +62,12 @@ TEST(OnlineFiles, GzipRoundTripAndHash) {
   test::TempDir dir;
   std::string data = noise(300000);
   writeAll(dir / "a.db", data);
-  EXPECT_EQ(hashFileSha256(dir / "a.db"), sha256Hex(data));
+  EXPECT_EQ(fileSHA256(dir / "a.db"), sha256Hex(data));
   gzipFile(dir / "a.db", dir / "a.db.gz");
   EXPECT_LT(fs::file_size(dir / "a.db.gz"), data.size());
   gunzipFile(dir / "a.db.gz", dir / "b.db", 1 << 20);
   EXPECT_EQ(readAll(dir / "b.db"), data);
-  EXPECT_THROW(hashFileSha256(dir / "missing"), std::runtime_error);
+  EXPECT_THROW(fileSHA256(dir / "missing"), std::runtime_error);
 }
 
 TEST(OnlineFiles, ADamagedOrOversizedDownloadIsRefusedAndLeavesNothing) {
@@ -147,7 +148,7 @@ TEST_F(OnlineBackupTest, TheCopySentHasTheOnlineStateBlankedAndNothingElse) {
   EXPECT_EQ(zemora::setting(copy, "online_on"), "1");
   EXPECT_EQ(zemora::setting(copy, "shop_name"), "Adwoa's Shop");
   copy.close();
-  EXPECT_EQ(hashFileSha256(a), hashFileSha256(b)) << "only the cursors differed";
+  EXPECT_EQ(fileSHA256(a), fileSHA256(b)) << "only the cursors differed";
 }
 
 TEST_F(OnlineBackupTest, BeforeSetUpNothingIsMadeOrSent) {
@@ -176,7 +177,7 @@ TEST_F(OnlineBackupTest, AnUnchangedShopUploadsOnlyWhenForced) {
   test::TempDir dir;
   writeAll(dir / "up.gz", ups[0].body);
   gunzipFile(dir / "up.gz", dir / "up.db", 1 << 30);
-  EXPECT_EQ(hashFileSha256(dir / "up.db"), sha);
+  EXPECT_EQ(fileSHA256(dir / "up.db"), sha);
   auto after = filesIn(backups());
   for (const auto& f : after) EXPECT_EQ(f.find(".gz"), std::string::npos) << f;
 
