@@ -83,6 +83,7 @@ describe('activity sentences', () => {
     ['backup.create', { name: 'zemora-2026-12-15.db' }, 'Made a backup (zemora-2026-12-15.db)'],
     ['backup.restore', { name: 'b.db' }, 'Restored the backup b.db'],
     ['backup.upload', { name: 'b.db' }, 'Added a backup file from another place (b.db)'],
+    ['backup.delete', { name: 'b.db' }, 'Deleted the backup b.db'],
     ['export.csv', { file: 'customers.csv', rows: 4 }, 'Exported customers.csv (4 rows)'],
     ['report.day_printed', { date: 'Tuesday, 15 Dec 2026' }, 'Printed the day summary for Tuesday, 15 Dec 2026'],
     ['online.on', {}, 'Switched on Zemora POS Online: sales and a daily backup now go online'],

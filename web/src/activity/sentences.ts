@@ -154,6 +154,7 @@ const SENTENCES: Record<string, Builder> = {
   'backup.create': (d) => `Made a backup (${str(d.name)})`,
   'backup.restore': (d) => `Restored the backup ${str(d.name)}`,
   'backup.upload': (d) => `Added a backup file from another place (${str(d.name)})`,
+  'backup.delete': (d) => `Deleted the backup ${str(d.name)}`,
   'export.csv': (d) => `Exported ${str(d.file)} (${str(d.rows)} rows)`,
   'report.day_printed': (d) => `Printed the day summary for ${str(d.date)}`,
   'online.on': () => 'Switched on Zemora POS Online: sales and a daily backup now go online',
@@ -182,6 +183,7 @@ const CHECK = new Set([
   'product.pack_price',
   'expense.delete',
   'backup.restore',
+  'backup.delete',
   'online.restore',
   'online.pair',
 ]);
