@@ -15,6 +15,7 @@
 #include "update/file_check.h"
 #include "update/net.h"
 #include "update/update.h"
+#include "util/crypto.h"
 #include "util/log.h"
 #include "util/text.h"
 
@@ -23,16 +24,6 @@ namespace zemora {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string hexOf(const unsigned char* md, unsigned len) {
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < len; ++i) {
-    out += hex[md[i] >> 4];
-    out += hex[md[i] & 15];
-  }
-  return out;
-}
 
 // The ".part" file: removed on every way out unless kept.
 struct PartFile {
@@ -112,7 +103,7 @@ void downloadUpdate(const UpdateInfo& info, const std::string& target, const std
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned len = 0;
   EVP_DigestFinal_ex(ctx.get(), md, &len);
-  if (hexOf(md, len) != info.sha256)
+  if (hexText(md, len) != info.sha256)
     throw std::runtime_error("the download is damaged (its checksum does not match)");
   if (!isNativeProgram(head))
     throw std::runtime_error("the download is not a program for this computer");

@@ -8,6 +8,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "util/crypto.h"
+
 namespace zemora {
 
 std::string fileSHA256(const std::string& path) {
@@ -25,13 +27,7 @@ std::string fileSHA256(const std::string& path) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned len = 0;
   EVP_DigestFinal_ex(ctx.get(), md, &len);
-  static const char* hex = "0123456789abcdef";
-  std::string out;
-  for (unsigned i = 0; i < len; ++i) {
-    out += hex[md[i] >> 4];
-    out += hex[md[i] & 15];
-  }
-  return out;
+  return hexText(md, len);
 }
 
 bool isNativeProgram(std::string_view head) {

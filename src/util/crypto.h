@@ -7,6 +7,9 @@
 
 namespace zemora {
 
+// Bytes as lower-case hex digits, two per byte.
+std::string hexText(const unsigned char* bytes, size_t n);
+
 // SHA-256 of `data` as 64 lower-case hex digits.
 std::string sha256Hex(std::string_view data);
 
