@@ -41,7 +41,12 @@ export async function startServer() {
   const args = ['--no-window', '--port', String(port), '--data', data];
   const web = webDir();
   if (web) args.push('--web', web);
-  const child = spawn(serverBin, args, { stdio: ['ignore', 'pipe', 'pipe'] });
+  // The program's own calls out (the update check after a minute) go to a
+  // closed port on this machine rather than to the internet; loopback
+  // services of the tests are never reached through a proxy.
+  const dead = 'http://127.0.0.1:9';
+  const env = { ...process.env, https_proxy: dead, HTTPS_PROXY: dead, http_proxy: dead, HTTP_PROXY: dead };
+  const child = spawn(serverBin, args, { stdio: ['ignore', 'pipe', 'pipe'], env });
   let output = '';
   child.stdout.on('data', (d) => (output += d));
   child.stderr.on('data', (d) => (output += d));
