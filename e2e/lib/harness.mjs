@@ -34,10 +34,13 @@ function freePort() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-export async function startServer() {
-  if (!existsSync(serverBin)) throw new Error(`server binary not found: ${serverBin} (set ZEMORA_BIN)`);
+// Options: `bin` runs another copy of the program, `data` reuses a data
+// folder (left in place on stop; the caller removes it), `env` adds to the
+// program's environment.
+export async function startServer({ bin = serverBin, data: given, env: extra = {} } = {}) {
+  if (!existsSync(bin)) throw new Error(`server binary not found: ${bin} (set ZEMORA_BIN)`);
   const port = await freePort();
-  const data = mkdtempSync(path.join(os.tmpdir(), 'zemora-e2e-'));
+  const data = given ?? mkdtempSync(path.join(os.tmpdir(), 'zemora-e2e-'));
   const args = ['--no-window', '--port', String(port), '--data', data];
   const web = webDir();
   if (web) args.push('--web', web);
@@ -45,8 +48,8 @@ export async function startServer() {
   // closed port on this machine rather than to the internet; loopback
   // services of the tests are never reached through a proxy.
   const dead = 'http://127.0.0.1:9';
-  const env = { ...process.env, https_proxy: dead, HTTPS_PROXY: dead, http_proxy: dead, HTTP_PROXY: dead };
-  const child = spawn(serverBin, args, { stdio: ['ignore', 'pipe', 'pipe'], env });
+  const env = { ...process.env, https_proxy: dead, HTTPS_PROXY: dead, http_proxy: dead, HTTP_PROXY: dead, ...extra };
+  const child = spawn(bin, args, { stdio: ['ignore', 'pipe', 'pipe'], env });
   let output = '';
   child.stdout.on('data', (d) => (output += d));
   child.stderr.on('data', (d) => (output += d));
@@ -78,9 +81,9 @@ export async function startServer() {
       for (let i = 0; i < 50 && !exited; i++) await sleep(100);
       if (!exited) child.kill('SIGKILL');
     }
-    rmSync(data, { recursive: true, force: true });
+    if (!given) rmSync(data, { recursive: true, force: true });
   };
-  return { base, port, data, stop, output: () => output };
+  return { base, port, data, stop, output: () => output, exited: () => exited };
 }
 
 export async function launchBrowser() {
