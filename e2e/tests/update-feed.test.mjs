@@ -1,11 +1,11 @@
 // The updates panel against a real update feed served here on loopback: a
 // copy of the program, allowed to replace itself, finds a newer version,
-// refuses a download whose signature is not the maker's, then downloads a
-// properly signed one until it is ready to install.
+// refuses a download whose signature is not the maker's, downloads a
+// properly signed one until it is ready, then restarts into it.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import crypto from 'node:crypto';
-import { chmodSync, copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { chmodSync, copyFileSync, existsSync, mkdtempSync, readdirSync, readFileSync, readlinkSync, rmSync } from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
@@ -24,6 +24,7 @@ let feed;
 let server;
 let browser;
 let page;
+let offered; // the bytes of the new version
 const step = stepper(it, () => page, 'update-feed-failed-');
 
 // The maker's key pair and the feed answer it signs.
@@ -79,6 +80,31 @@ function seedSettings(db, values) {
   execFileSync('sqlite3', [db], { input: sql });
 }
 
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// The program the restart started again: the process running the copy.
+function restartedPids() {
+  const pids = [];
+  for (const name of readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      if (readlinkSync(`/proc/${name}/exe`) === copy) pids.push(Number(name));
+    } catch {
+      // gone, or not ours to look at
+    }
+  }
+  return pids;
+}
+
+async function stopRestarted() {
+  if (!copy) return;
+  for (const pid of restartedPids()) {
+    process.kill(pid, 'SIGTERM');
+    for (let i = 0; i < 50 && restartedPids().includes(pid); i++) await sleep(100);
+    if (restartedPids().includes(pid)) process.kill(pid, 'SIGKILL');
+  }
+}
+
 const panel = () => page.locator('.updates');
 
 async function panelState(state) {
@@ -100,7 +126,9 @@ describe('updates panel against a real feed', { timeout: 8 * WAIT }, () => {
     copyFileSync(serverBin, copy);
     chmodSync(copy, 0o755);
     data = path.join(work, 'data');
-    feed = await startFeed(readFileSync(serverBin));
+    // The program itself with a tail: it runs, and differs from the copy.
+    offered = Buffer.concat([readFileSync(serverBin), Buffer.from('\nzemora e2e update\n')]);
+    feed = await startFeed(offered);
 
     // First start makes the database and the admin; the feed and key are
     // no settings of the API, so they are written while the program is down.
@@ -128,6 +156,7 @@ describe('updates panel against a real feed', { timeout: 8 * WAIT }, () => {
     feed?.release();
     await browser?.close();
     await server?.stop();
+    await stopRestarted();
     await feed?.close();
     if (work) rmSync(work, { recursive: true, force: true });
   });
@@ -183,7 +212,7 @@ describe('updates panel against a real feed', { timeout: 8 * WAIT }, () => {
     await panel().getByText(`Version ${VERSION} is ready.`).waitFor();
     assert.equal(feed.hits.file, 1);
     const fresh = readFileSync(`${copy}.new`);
-    assert.equal(crypto.createHash('sha256').update(fresh).digest('hex'), feed.sha256);
+    assert.ok(fresh.equals(offered));
     // The running copy is untouched until the program closes.
     assert.ok(readFileSync(copy).equals(readFileSync(serverBin)));
     await page.screenshot({ path: shotPath('update-feed-ready-1024x600') });
@@ -192,5 +221,31 @@ describe('updates panel against a real feed', { timeout: 8 * WAIT }, () => {
   step('the state survives a reload of the page', async () => {
     await page.reload();
     await panelState('ready');
+  });
+
+  step('restarting installs the new version and starts it again', async () => {
+    await panel().getByRole('button', { name: 'Restart and update now' }).click();
+    const confirm = page.getByRole('dialog');
+    await confirm.getByRole('heading', { name: `Update to version ${VERSION} now?` }).waitFor();
+    await confirm.getByRole('button', { name: 'Restart and update' }).click();
+    await page.locator('.toast', { hasText: 'Updating. Zemora POS opens again in a few seconds.' }).waitFor();
+    // The program ends by itself ...
+    const deadline = Date.now() + WAIT;
+    while (!server.exited() && Date.now() < deadline) await sleep(100);
+    assert.deepEqual(server.exited(), { code: 0, signal: null }, server.output());
+    // ... having put the new version in its place, the old one kept aside ...
+    assert.ok(readFileSync(copy).equals(offered));
+    assert.ok(readFileSync(`${copy}.old`).equals(readFileSync(serverBin)));
+    assert.ok(!existsSync(`${copy}.new`));
+    // ... and the new version answers on the same address.
+    let up = false;
+    while (!up && Date.now() < deadline) {
+      up = await fetch(`${server.base}/api/ping`).then((r) => r.ok, () => false);
+      if (!up) await sleep(200);
+    }
+    assert.ok(up, 'the program did not start again');
+    assert.equal(restartedPids().length, 1);
+    await page.reload();
+    await page.locator('.updates').waitFor({ timeout: WAIT });
   });
 });
