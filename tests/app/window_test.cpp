@@ -131,7 +131,8 @@ struct Desk {
                                         "leak:libjavascriptcoregtk\nleak:libglib-2.0.so\n"
                                         "leak:libgobject-2.0.so\nleak:libgio-2.0.so\n"
                                         "leak:libfontconfig.so\nleak:libX11.so\n"
-                                        "leak:libpango\nleak:libcairo.so\nleak:libatk\n";
+                                        "leak:libpango\nleak:libcairo.so\nleak:libatk\n"
+                                        "leak:libdbus-1.so\n";
   }
   std::vector<std::string> env(const std::string& display = "") const {
     std::vector<std::string> e = {"HOME=" + dir.path(),
@@ -326,7 +327,7 @@ TEST(WindowHost, ShowsTheClientAndClosesOnTheQuitSignal) {
   EXPECT_FALSE(fs::exists(d.dir / "browser.args"));
 
   kill(p.pid, SIGTERM);
-  EXPECT_EQ(p.wait(60s), 0);
+  EXPECT_EQ(p.wait(60s), 0) << test::readText(p.err);
   std::string log = test::readText(d.log);
   EXPECT_NE(log.find("shutting down"), std::string::npos);
   EXPECT_EQ(log.find("falling back"), std::string::npos);
