@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <sstream>
 
 #include "store/settings.h"
 #include "update/update.h"
@@ -66,15 +67,22 @@ int FeedServer::hits(const std::string& path) {
 
 std::string readAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
 }
 
 void writeAll(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }
 
+// The running program's ELF header (only the head: the test binary is
+// large, and the sanitizer build larger still) with a tag of our own.
 std::string programBytes(const std::string& tag) {
-  std::string head = readAll("/proc/self/exe").substr(0, 64);
+  std::ifstream in("/proc/self/exe", std::ios::binary);
+  std::string head(64, '\0');
+  in.read(head.data(), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<size_t>(in.gcount()));
   return head + tag;
 }
 

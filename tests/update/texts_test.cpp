@@ -88,7 +88,7 @@ TEST(NetErrors, ShortTexts) {
 }
 
 TEST(FileType, OnlyAProgramForThisMachine) {
-  std::string self = test::readAll("/proc/self/exe").substr(0, 64);
+  std::string self = test::programBytes("").substr(0, 64);
   EXPECT_TRUE(isNativeProgram(self));
   std::string otherMachine = self;
   otherMachine[18] = static_cast<char>(otherMachine[18] ^ 0x7F);  // e_machine
