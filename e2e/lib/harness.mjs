@@ -1,4 +1,5 @@
 // Starts the real shop program and a headless Chromium for the end-to-end tests.
+import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import net from 'node:net';
@@ -131,5 +132,27 @@ export function stepper(it, getPage, prefix) {
         throw e;
       }
     });
+  };
+}
+
+// An API client for `base` ("http://127.0.0.1:PORT") that keeps the cookie
+// its sign-in sets; every call must succeed.
+export function apiClient(base, cookie = '') {
+  const call = async (method, path, body) => {
+    const res = await fetch(`${base}/api${path}`, {
+      method,
+      headers: { 'X-Zemora': '1', 'Content-Type': 'application/json', Cookie: cookie },
+      body: body === undefined ? undefined : JSON.stringify(body),
+    });
+    const set = res.headers.getSetCookie?.() ?? [];
+    if (set.length) cookie = set.map((c) => c.split(';')[0]).join('; ');
+    const text = await res.text();
+    assert.ok(res.ok, `${method} ${path} answered ${res.status}: ${text}`);
+    return text ? JSON.parse(text) : null;
+  };
+  return {
+    get: (p) => call('GET', p),
+    post: (p, b) => call('POST', p, b ?? {}),
+    put: (p, b) => call('PUT', p, b),
   };
 }

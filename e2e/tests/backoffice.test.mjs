@@ -2,7 +2,7 @@
 // cancelling sales in Chromium, with the program's records checked after each.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, shotPath, startServer, stepper } from '../lib/harness.mjs';
+import { apiClient, launchBrowser, shotPath, startServer, stepper } from '../lib/harness.mjs';
 import { boxes, inside, overlaps, SCREENS, settled } from '../lib/layout.mjs';
 
 const ADMIN = { full_name: 'Ama Owusu', username: 'ama', password: '4321' };
@@ -13,22 +13,6 @@ let page;
 let admin;
 const ids = {};
 const step = stepper(it, () => page, 'backoffice-failed-');
-
-function apiClient(cookie = '') {
-  const call = async (method, path, body) => {
-    const res = await fetch(`${server.base}/api${path}`, {
-      method,
-      headers: { 'X-Zemora': '1', 'Content-Type': 'application/json', Cookie: cookie },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const set = res.headers.getSetCookie?.() ?? [];
-    if (set.length) cookie = set.map((c) => c.split(';')[0]).join('; ');
-    const text = await res.text();
-    assert.ok(res.ok, `${method} ${path} answered ${res.status}: ${text}`);
-    return text ? JSON.parse(text) : null;
-  };
-  return { get: (p) => call('GET', p), post: (p, b) => call('POST', p, b ?? {}), put: (p, b) => call('PUT', p, b) };
-}
 
 const dialog = () => page.getByRole('dialog');
 const toast = (text) => page.locator('.toast', { hasText: text });
@@ -58,7 +42,7 @@ describe('the back-office screens against the shop program', () => {
     page.setDefaultTimeout(10000);
     page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
 
-    admin = apiClient();
+    admin = apiClient(server.base);
     await admin.post('/setup', { ...ADMIN, shop: { shop_name: 'Mensah Provisions', shop_address: 'Madina' } });
     await admin.post('/login', { username: ADMIN.username, password: ADMIN.password });
     await admin.post('/shifts', { opening_float: 10000 });

@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, shotPath, startServer, stepper } from '../lib/harness.mjs';
+import { apiClient, launchBrowser, shotPath, startServer, stepper } from '../lib/harness.mjs';
 import { boxes, CONTROLS, inside, overlaps, SCREENS, settled } from '../lib/layout.mjs';
 
 const ADMIN = { full_name: 'Ama Owusu', username: 'ama', password: '4321' };
@@ -20,26 +20,6 @@ let cashier;
 let home;
 const ids = {};
 const step = stepper(it, () => page, 'backoffice-failed-');
-
-function apiClient(cookie = '') {
-  const call = async (method, path, body) => {
-    const res = await fetch(`${server.base}/api${path}`, {
-      method,
-      headers: { 'X-Zemora': '1', 'Content-Type': 'application/json', Cookie: cookie },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const set = res.headers.getSetCookie?.() ?? [];
-    if (set.length) cookie = set.map((c) => c.split(';')[0]).join('; ');
-    const text = await res.text();
-    assert.ok(res.ok, `${method} ${path} answered ${res.status}: ${text}`);
-    return text ? JSON.parse(text) : null;
-  };
-  return {
-    get: (p) => call('GET', p),
-    post: (p, b) => call('POST', p, b ?? {}),
-    put: (p, b) => call('PUT', p, b),
-  };
-}
 
 // Figures as the screen writes them.
 const money = (v) => {
@@ -105,14 +85,14 @@ describe('the back office after a day of trade', () => {
     page.setDefaultTimeout(10000);
     page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
 
-    admin = apiClient();
+    admin = apiClient(server.base);
     await admin.post('/setup', { ...ADMIN, shop: { shop_name: 'Mensah Provisions', shop_address: 'Madina' } });
     await admin.post('/users', { ...CASHIER, role: 'sales' });
     await admin.put('/settings', { sales_can_discount: '1' });
     ids.malt = (await admin.post('/products', { name: 'Malta Guinness', unit: 'bottle', cost_price: 500, sell_price: 800, stock: 100, reorder_level: 10 })).id;
     ids.rice = (await admin.post('/products', { name: 'Rice 1kg', cost_price: 1800, sell_price: 2500, stock: 6, reorder_level: 5 })).id;
 
-    cashier = apiClient();
+    cashier = apiClient(server.base);
     await cashier.post('/login', { username: CASHIER.username, password: CASHIER.password });
   });
 

@@ -4,7 +4,7 @@
 // window sizes shops use.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, shotPath, startServer, stepper } from '../lib/harness.mjs';
+import { apiClient, launchBrowser, shotPath, startServer, stepper } from '../lib/harness.mjs';
 import { boxes, inside, SCREENS, settled } from '../lib/layout.mjs';
 import { solidPng } from '../lib/png.mjs';
 
@@ -19,22 +19,6 @@ let admin;
 const puts = [];
 const printCalls = [];
 const step = stepper(it, () => page, 'settings-failed-');
-
-function apiClient(cookie = '') {
-  const call = async (method, path, body) => {
-    const res = await fetch(`${server.base}/api${path}`, {
-      method,
-      headers: { 'X-Zemora': '1', 'Content-Type': 'application/json', Cookie: cookie },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const set = res.headers.getSetCookie?.() ?? [];
-    if (set.length) cookie = set.map((c) => c.split(';')[0]).join('; ');
-    const text = await res.text();
-    assert.ok(res.ok, `${method} ${path} answered ${res.status}: ${text}`);
-    return text ? JSON.parse(text) : null;
-  };
-  return { get: (p) => call('GET', p), post: (p, b) => call('POST', p, b ?? {}), put: (p, b) => call('PUT', p, b) };
-}
 
 const dialog = () => page.getByRole('dialog');
 const toastText = (text) => page.locator('.toast', { hasText: text }).last();
@@ -108,7 +92,7 @@ describe('staff and settings screens', () => {
       if (r.method() === 'PUT' && p === '/api/settings') puts.push(JSON.parse(r.postData()));
       if (r.method() === 'POST' && p.startsWith('/api/print/sale/')) printCalls.push(p);
     });
-    admin = apiClient();
+    admin = apiClient(server.base);
     await admin.post('/setup', { ...ADMIN, shop: { shop_name: 'Mensah Provisions', shop_address: 'Madina' } });
     await admin.post('/products', { name: 'Malta Guinness', barcode: '6001', cost_price: 400, sell_price: 500, stock: 100 });
   });
@@ -290,7 +274,7 @@ describe('staff and settings screens', () => {
     // signed in, so either the frame or the sign-in screen follows.
     await reloaded;
     await page.locator('.rail').or(page.getByText('Who is working?')).first().waitFor();
-    admin = apiClient();
+    admin = apiClient(server.base);
     await admin.post('/login', { username: ADMIN.username, password: ADMIN.password });
     assert.equal((await admin.get('/sales')).sales.length, before, 'the sale made after the backup is gone');
     if (await page.getByText('Who is working?').isVisible()) await signIn(ADMIN.full_name, ADMIN.password);

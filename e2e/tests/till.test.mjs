@@ -2,7 +2,7 @@
 // program's records are checked against what the screen showed.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, shotPath, startServer, stepper } from '../lib/harness.mjs';
+import { apiClient, launchBrowser, shotPath, startServer, stepper } from '../lib/harness.mjs';
 
 const ADMIN = { full_name: 'Ama Owusu', username: 'ama', password: '4321' };
 const CASHIER = { full_name: 'Kofi Mensah', username: 'kofi', password: '2468' };
@@ -14,27 +14,6 @@ let admin; // the admin's own API session, beside the cashier's browser
 const ids = {};
 const saleBodies = [];
 const step = stepper(it, () => page, 'till-failed-');
-
-// A signed-in API client with its own cookie.
-function apiClient(cookie = '') {
-  const call = async (method, path, body) => {
-    const res = await fetch(`${server.base}/api${path}`, {
-      method,
-      headers: { 'X-Zemora': '1', 'Content-Type': 'application/json', Cookie: cookie },
-      body: body === undefined ? undefined : JSON.stringify(body),
-    });
-    const set = res.headers.getSetCookie?.() ?? [];
-    if (set.length) cookie = set.map((c) => c.split(';')[0]).join('; ');
-    const text = await res.text();
-    assert.ok(res.ok, `${method} ${path} answered ${res.status}: ${text}`);
-    return text ? JSON.parse(text) : null;
-  };
-  return {
-    get: (p) => call('GET', p),
-    post: (p, b) => call('POST', p, b ?? {}),
-    put: (p, b) => call('PUT', p, b),
-  };
-}
 
 const keys = async (...list) => {
   for (const k of list) await page.keyboard.press(k);
@@ -99,7 +78,7 @@ describe('the till against the shop program', () => {
       if (r.method() === 'POST' && new URL(r.url()).pathname === '/api/sales') saleBodies.push(JSON.parse(r.postData()));
     });
 
-    admin = apiClient();
+    admin = apiClient(server.base);
     await admin.post('/setup', { ...ADMIN, shop: { shop_name: 'Mensah Provisions', shop_address: 'Madina' } });
     await admin.post('/users', { ...CASHIER, role: 'sales' });
     ids.malta = (
