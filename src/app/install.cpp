@@ -18,6 +18,7 @@
 #include "platform/private_files.h"
 #include "platform/spawn.h"
 #include "util/log.h"
+#include "util/text.h"
 
 namespace fs = std::filesystem;
 
@@ -29,14 +30,6 @@ constexpr int kIconSize = 256;
 std::string readAll(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string trim(std::string s) {
-  const char* ws = " \t\r\n";
-  s.erase(0, s.find_first_not_of(ws));
-  size_t end = s.find_last_not_of(ws);
-  s.erase(end == std::string::npos ? 0 : end + 1);
-  return s;
 }
 
 // A launcher entry's string value: backslash and control characters escaped.
