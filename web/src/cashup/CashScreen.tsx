@@ -10,10 +10,11 @@ import { navigate } from '../screens/routes';
 import { useSession } from '../session';
 import { Drawer } from '../ui/Drawer';
 import { Field } from '../ui/Field';
-import { Modal } from '../ui/Modal';
+import { CancelButton, Modal } from '../ui/Modal';
+import { rowLink } from '../ui/rows';
 import { MoneyInput } from '../ui/MoneyInput';
 import { PeriodPicker } from '../ui/PeriodPicker';
-import { EmptyState, ErrorBox, Loading, Money, PageHead, useBusy } from '../ui/bits';
+import { EmptyState, ErrorBox, FormError, Loading, Money, PageHead, useBusy } from '../ui/bits';
 import { Segmented } from '../ui/controls';
 import { toast } from '../ui/toast';
 import {
@@ -133,7 +134,7 @@ function ShiftTable({ rows }: { rows: ShiftRow[] }) {
           {rows.map((s) => {
             const open = s.status === 'open';
             return (
-              <tr key={s.id} className="row-link" onClick={() => navigate(`/cash/${s.id}`)}>
+              <tr key={s.id} {...rowLink(() => navigate(`/cash/${s.id}`))}>
                 <td>{s.cashier}</td>
                 <td>{whenText(s.opened_at)}</td>
                 <td>{open ? <Chip tone="blue">Open now</Chip> : whenText(s.closed_at)}</td>
@@ -272,7 +273,7 @@ function CloseShiftDialog({
 
   const close = () =>
     run(async () => {
-      if (amount === undefined || amount < 0) return;
+      if (busy || amount === undefined || amount < 0) return;
       setError(null);
       try {
         const a = await post<CloseAnswer>(`/shifts/${shift.id}/close`, { counted_cash: amount, note });
@@ -287,11 +288,10 @@ function CloseShiftDialog({
       title="Count the cash in the drawer"
       size="wide"
       onClose={onClose}
+      onSubmit={() => void close()}
       footer={
         <>
-          <button type="button" className="btn" onClick={onClose}>
-            Not yet
-          </button>
+          <CancelButton>Not yet</CancelButton>
           <button type="button" className="btn btn-primary" disabled={!canClose} onClick={() => void close()}>
             Close shift with {cur} {moneyText(amount ?? 0)}
           </button>
@@ -330,6 +330,15 @@ function CloseShiftDialog({
                       const t = e.target.value.replace(/\D/g, '').slice(0, 6);
                       setCounts((c) => ({ ...c, [d]: t }));
                     }}
+                    onFocus={(e) => e.target.select()}
+                    onKeyDown={(e) => {
+                      // Enter goes on to the next note or coin, then to the note box.
+                      if (e.key !== 'Enter') return;
+                      e.preventDefault();
+                      const boxes = [...(e.currentTarget.closest('.modal')?.querySelectorAll<HTMLInputElement>('.modal-body input') ?? [])];
+                      const next = boxes[boxes.indexOf(e.currentTarget) + 1];
+                      next?.focus();
+                    }}
                   />
                   <span className="count-value">{moneyText(d * (Number(n) || 0))}</span>
                 </Fragment>
@@ -353,7 +362,7 @@ function CloseShiftDialog({
             onChange={(e) => setNote(e.target.value)}
           />
         </Field>
-        <ErrorBox error={error} />
+        <FormError error={error} />
       </div>
     </Modal>
   );
@@ -367,7 +376,7 @@ function ShiftClosedDialog({ answer, onClose }: { answer: CloseAnswer; onClose: 
       title="Shift closed"
       onClose={onClose}
       footer={
-        <button type="button" className="btn btn-primary" onClick={onClose} autoFocus>
+        <button type="button" className="btn btn-primary" onClick={onClose} data-autofocus>
           Done
         </button>
       }
@@ -472,11 +481,7 @@ function ShiftDrawer({ id, onClose }: { id: number; onClose: () => void }) {
                 </thead>
                 <tbody>
                   {d.sales.map((x) => (
-                    <tr
-                      key={x.id}
-                      className={`row-link${x.status === 'voided' ? ' struck' : ''}`}
-                      onClick={() => navigate(`/sales/${x.id}`)}
-                    >
+                    <tr key={x.id} {...rowLink(() => navigate(`/sales/${x.id}`), x.status === 'voided' ? 'struck' : '')}>
                       <td>{x.receipt_no}</td>
                       <td>{whenText(x.created_at)}</td>
                       <td className="num">{moneyText(x.paid_cash)}</td>

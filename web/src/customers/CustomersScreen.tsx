@@ -10,11 +10,12 @@ import { navigate } from '../screens/routes';
 import { useSession } from '../session';
 import { Drawer } from '../ui/Drawer';
 import { Field } from '../ui/Field';
-import { Modal } from '../ui/Modal';
+import { CancelButton, Modal } from '../ui/Modal';
 import { MoneyInput } from '../ui/MoneyInput';
-import { EmptyState, ErrorBox, Loading, Money, PageHead, useBusy } from '../ui/bits';
+import { EmptyState, ErrorBox, FormError, Loading, Money, PageHead, useBusy } from '../ui/bits';
 import { CheckOption, SearchBox, Segmented } from '../ui/controls';
 import { toast } from '../ui/toast';
+import { rowLink } from '../ui/rows';
 
 export interface Customer {
   id: number;
@@ -115,7 +116,7 @@ export function CustomersScreen({ arg }: { arg?: string }) {
               </thead>
               <tbody>
                 {rows.map((c) => (
-                  <tr key={c.id} className="row-link" onClick={() => navigate(`/customers/${c.id}`)}>
+                  <tr key={c.id} {...rowLink(() => navigate(`/customers/${c.id}`))}>
                     <td>
                       {c.name}
                       {c.note && <span className="cell-sub">{c.note}</span>}
@@ -160,6 +161,7 @@ function CustomerForm({ customer, onClose, onSaved }: { customer?: Customer; onC
 
   const save = () =>
     run(async () => {
+      if (busy) return;
       setError(null);
       const body = { name, phone, note, credit_limit: limit ?? 0, active: customer ? active : true };
       try {
@@ -175,11 +177,10 @@ function CustomerForm({ customer, onClose, onSaved }: { customer?: Customer; onC
     <Modal
       title={customer ? `Edit ${customer.name}` : 'Add a customer'}
       onClose={onClose}
+      onSubmit={() => void save()}
       footer={
         <>
-          <button type="button" className="btn" onClick={onClose}>
-            Cancel
-          </button>
+          <CancelButton />
           <button type="button" className="btn btn-primary" disabled={busy} onClick={() => void save()}>
             {customer ? 'Save' : 'Add customer'}
           </button>
@@ -209,7 +210,7 @@ function CustomerForm({ customer, onClose, onSaved }: { customer?: Customer; onC
             description="Turn off to remove this customer from lists. Only possible when they owe nothing."
           />
         )}
-        <ErrorBox error={error} />
+        <FormError error={error} />
       </div>
     </Modal>
   );
@@ -344,7 +345,7 @@ function PaymentDialog({ customer, onClose, onPaid }: { customer: Customer; onCl
 
   const save = () =>
     run(async () => {
-      if (!valid) return;
+      if (!valid || busy) return;
       setError(null);
       try {
         const a = await post<{ balance: number }>(`/customers/${customer.id}/payments`, { amount, method, note });
@@ -360,11 +361,10 @@ function PaymentDialog({ customer, onClose, onPaid }: { customer: Customer; onCl
     <Modal
       title={`Payment from ${customer.name}`}
       onClose={onClose}
+      onSubmit={() => void save()}
       footer={
         <>
-          <button type="button" className="btn" onClick={onClose}>
-            Cancel
-          </button>
+          <CancelButton />
           <button type="button" className="btn btn-primary" disabled={!valid || busy} onClick={() => void save()}>
             Record payment
           </button>
@@ -386,7 +386,7 @@ function PaymentDialog({ customer, onClose, onPaid }: { customer: Customer; onCl
         <Field label="Note (optional)">
           <input className="input" value={note} onChange={(e) => setNote(e.target.value)} />
         </Field>
-        <ErrorBox error={error} />
+        <FormError error={error} />
       </div>
     </Modal>
   );

@@ -1,4 +1,4 @@
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { del, post, queryString } from '../api/client';
 import { exportRows } from '../api/export';
 import { useResource } from '../api/resource';
@@ -13,7 +13,7 @@ import { askConfirm } from '../ui/ConfirmDialog';
 import { Field } from '../ui/Field';
 import { MoneyInput } from '../ui/MoneyInput';
 import { PeriodPicker } from '../ui/PeriodPicker';
-import { EmptyState, ErrorBox, Loading, Money, PageHead, useBusy } from '../ui/bits';
+import { EmptyState, ErrorBox, FormError, Loading, Money, PageHead, useBusy } from '../ui/bits';
 import { Icon } from '../ui/icons';
 import { toast } from '../ui/toast';
 import { byCategory } from './expenses';
@@ -48,6 +48,19 @@ export function ExpensesScreen() {
   const rows = list.data?.expenses ?? [];
   const total = rows.reduce((s, e) => s + e.amount, 0);
   const groups = byCategory(rows);
+  const table = useRef<HTMLTableSectionElement>(null);
+  const page = useRef<HTMLDivElement>(null);
+  // After a delete the focus goes to the next row's delete button (or the
+  // form when the list is empty), not to nowhere with the row that went.
+  const deleted = useRef<{ id: number; at: number } | null>(null);
+  useEffect(() => {
+    const d = deleted.current;
+    if (!d || rows.some((e) => e.id === d.id)) return;
+    deleted.current = null;
+    const buttons = table.current?.querySelectorAll<HTMLButtonElement>('.row-delete') ?? [];
+    const target = buttons[Math.min(d.at, buttons.length - 1)] ?? page.current?.querySelector<HTMLElement>('.expense-form select, .expense-form input');
+    target?.focus();
+  }, [rows]);
 
   const remove = async (e: Expense) => {
     const yes = await askConfirm({
@@ -63,6 +76,7 @@ export function ExpensesScreen() {
       toast.error(err);
       return;
     }
+    deleted.current = { id: e.id, at: rows.findIndex((x) => x.id === e.id) };
     notifyChanged();
   };
 
@@ -74,7 +88,7 @@ export function ExpensesScreen() {
     );
 
   return (
-    <div className="page">
+    <div className="page" ref={page}>
       <PageHead
         title={isAdmin ? 'Expenses' : 'Money paid out'}
         subtitle={
@@ -116,7 +130,7 @@ export function ExpensesScreen() {
                       {isAdmin && <th aria-label="Delete" />}
                     </tr>
                   </thead>
-                  <tbody>
+                  <tbody ref={table}>
                     {rows.map((e) => (
                       <tr key={e.id}>
                         <td>{shortDateText(e.spent_on)}</td>
@@ -136,7 +150,7 @@ export function ExpensesScreen() {
                           <td className="num">
                             <button
                               type="button"
-                              className="icon-btn"
+                              className="icon-btn row-delete"
                               aria-label={`Delete ${e.category} ${moneyText(e.amount)}`}
                               onClick={() => void remove(e)}
                             >
@@ -213,7 +227,7 @@ function ExpenseForm({ categories }: { categories: string[] }) {
     });
 
   return (
-    <div className="panel panel-pad">
+    <div className="panel panel-pad expense-form">
       <PanelHead title="Record an expense" />
       <div className="stack">
         {isAdmin && (
@@ -252,7 +266,7 @@ function ExpenseForm({ categories }: { categories: string[] }) {
           </Field>
         )}
         {drawer && <p className="muted">Taken from the cash drawer: it is subtracted from the cash expected at cash-up.</p>}
-        <ErrorBox error={error} />
+        <FormError error={error} />
         <button type="button" className="btn btn-primary btn-block" disabled={!ready || busy} onClick={() => void save()}>
           Save expense
         </button>

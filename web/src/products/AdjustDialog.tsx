@@ -5,9 +5,9 @@ import { moneyText, parseWholeNumber } from '../lib/money';
 import { countText } from '../lib/text';
 import { useSession } from '../session';
 import { Field } from '../ui/Field';
-import { Modal } from '../ui/Modal';
+import { CancelButton, Modal } from '../ui/Modal';
 import { QuantityInput } from '../ui/QuantityInput';
-import { ErrorBox, useBusy } from '../ui/bits';
+import { FormError, useBusy } from '../ui/bits';
 import { Segmented } from '../ui/controls';
 import { toast } from '../ui/toast';
 import { ADJUST_REASONS, reasonSign, type Direction, type Product } from '../stock/words';
@@ -47,11 +47,10 @@ export function AdjustDialog({ product, onClose, onDone }: { product: Product; o
     <Modal
       title={`Adjust stock: ${product.name}`}
       onClose={onClose}
+      onSubmit={save}
       footer={
         <>
-          <button type="button" className="btn" onClick={onClose}>
-            Cancel
-          </button>
+          <CancelButton />
           <button
             type="button"
             className={sign < 0 && n > 0 ? 'btn btn-danger-solid' : 'btn btn-primary'}
@@ -64,7 +63,7 @@ export function AdjustDialog({ product, onClose, onDone }: { product: Product; o
       }
     >
       <div className="stack">
-        <ErrorBox error={error} />
+        <FormError error={error} />
         <Field label="What happened?">
           <select className="input" value={reason} onChange={(e) => setReason(e.target.value)}>
             {ADJUST_REASONS.map((r) => (
@@ -94,12 +93,6 @@ export function AdjustDialog({ product, onClose, onDone }: { product: Product; o
             placeholder="e.g. Rats got into the carton"
             value={note}
             onChange={(e) => setNote(e.target.value)}
-            onKeyDown={(e) => {
-              if (e.key === 'Enter') {
-                e.preventDefault();
-                save();
-              }
-            }}
           />
         </Field>
         <p className="adjust-after">

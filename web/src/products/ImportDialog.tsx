@@ -2,8 +2,8 @@ import { useMemo, useState } from 'react';
 import { errorMessage, post } from '../api/client';
 import { notifyChanged } from '../lib/events';
 import { moneyText } from '../lib/money';
-import { Modal } from '../ui/Modal';
-import { ErrorBox, useBusy } from '../ui/bits';
+import { CancelButton, Modal } from '../ui/Modal';
+import { FormError, useBusy } from '../ui/bits';
 import { CheckOption } from '../ui/controls';
 import { toast } from '../ui/toast';
 import {
@@ -94,6 +94,8 @@ export function ImportDialog({ onClose, onDone }: { onClose: () => void; onDone?
     <Modal
       title="Import products from Excel"
       onClose={onClose}
+      // Once imported there is nothing left to lose.
+      dirty={answer ? false : undefined}
       size="xwide"
       footer={
         answer ? (
@@ -102,9 +104,7 @@ export function ImportDialog({ onClose, onDone }: { onClose: () => void; onDone?
           </button>
         ) : (
           <>
-            <button type="button" className="btn" onClick={onClose}>
-              Cancel
-            </button>
+            <CancelButton />
             <button type="button" className="btn btn-primary" disabled={!canImport} onClick={doImport}>
               Import {products.length} products
             </button>
@@ -143,7 +143,7 @@ export function ImportDialog({ onClose, onDone }: { onClose: () => void; onDone?
               Get a template
             </button>
           </div>
-          <ErrorBox error={error} />
+          <FormError error={error} />
           {file && map && (
             <>
               <div className="import-map">

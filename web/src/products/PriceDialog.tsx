@@ -5,9 +5,9 @@ import { moneyText } from '../lib/money';
 import { sizeLabel, unitWord } from '../lib/text';
 import { useSession } from '../session';
 import { Field } from '../ui/Field';
-import { Modal } from '../ui/Modal';
+import { CancelButton, Modal } from '../ui/Modal';
 import { MoneyInput } from '../ui/MoneyInput';
-import { ErrorBox, useBusy } from '../ui/bits';
+import { FormError, useBusy } from '../ui/bits';
 import { toast } from '../ui/toast';
 import { marginOf, type Product } from '../stock/words';
 
@@ -58,11 +58,10 @@ export function PriceDialog({ product, onClose, onDone }: { product: Product; on
     <Modal
       title={`Change price: ${product.name}`}
       onClose={onClose}
+      onSubmit={save}
       footer={
         <>
-          <button type="button" className="btn" onClick={onClose}>
-            Cancel
-          </button>
+          <CancelButton />
           <button type="button" className="btn btn-primary" disabled={!complete || busy} onClick={save}>
             Save new price
           </button>
@@ -70,7 +69,7 @@ export function PriceDialog({ product, onClose, onDone }: { product: Product; on
       }
     >
       <div className="stack">
-        <ErrorBox error={error} />
+        <FormError error={error} />
         <Field label={hasPacks ? `Price of one ${one} (${cur})` : `Selling price (${cur})`} hint={`Was ${moneyText(product.sell_price)}`}>
           <MoneyInput className="input-lg" value={price} onChange={setPrice} onEnter={save} autoFocus data-autofocus />
         </Field>
@@ -101,17 +100,7 @@ export function PriceDialog({ product, onClose, onDone }: { product: Product; on
           </p>
         )}
         <Field label="Reason (optional)">
-          <input
-            className="input"
-            value={reason}
-            onChange={(e) => setReason(e.target.value)}
-            onKeyDown={(e) => {
-              if (e.key === 'Enter') {
-                e.preventDefault();
-                save();
-              }
-            }}
-          />
+          <input className="input" value={reason} onChange={(e) => setReason(e.target.value)} />
         </Field>
         <p className="muted small">Old prices stay on receipts already printed. The change is recorded with your name.</p>
       </div>

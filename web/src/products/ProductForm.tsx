@@ -6,10 +6,11 @@ import { moneyText, parseWholeNumber } from '../lib/money';
 import { countText, pluralWord, unitWord, type Pack } from '../lib/text';
 import { useSession } from '../session';
 import { Field } from '../ui/Field';
-import { Modal } from '../ui/Modal';
+import { CancelButton, Modal } from '../ui/Modal';
 import { MoneyInput } from '../ui/MoneyInput';
 import { QuantityInput } from '../ui/QuantityInput';
-import { ErrorBox, useBusy } from '../ui/bits';
+import { SuggestInput } from '../ui/SuggestInput';
+import { FormError, formComplaint, useBusy } from '../ui/bits';
 import { CheckOption } from '../ui/controls';
 import { Icon } from '../ui/icons';
 import { toast } from '../ui/toast';
@@ -59,6 +60,7 @@ export function halfSizeOffer(rows: { name: string; qty: string }[]): { name: st
 export function ProductForm({ product, onClose, onSplit, onDone }: { product?: Product; onClose: () => void; onSplit: (p: Product) => void; onDone?: () => void }) {
   const { cur } = useSession();
   const cats = useResource<Category[]>('/categories');
+  const categoryNames = useMemo(() => (cats.data ?? []).map((c) => c.name), [cats.data]);
   const editing = !!product;
   const [name, setName] = useState(product?.name ?? '');
   const [barcode, setBarcode] = useState(product?.barcode ?? '');
@@ -98,10 +100,11 @@ export function ProductForm({ product, onClose, onSplit, onDone }: { product?: P
 
   const save = () => {
     if (busy) return;
-    if (price === undefined) return setError(hasSizes ? `Enter the price of one ${one}.` : 'Enter the selling price.');
-    if (rows.some((r) => !r.name.trim())) return setError('Give every pack size a name, e.g. Pack or Crate.');
-    if (rows.some((r) => Number(r.qty || '0') < 2)) return setError(`A pack must hold 2 or more ${many}.`);
-    if (rows.some((r) => r.price === undefined)) return setError('Enter the price of every pack size.');
+    const fail = (text: string) => setError(formComplaint(text));
+    if (price === undefined) return fail(hasSizes ? `Enter the price of one ${one}.` : 'Enter the selling price.');
+    if (rows.some((r) => !r.name.trim())) return fail('Give every pack size a name, e.g. Pack or Crate.');
+    if (rows.some((r) => Number(r.qty || '0') < 2)) return fail(`A pack must hold 2 or more ${many}.`);
+    if (rows.some((r) => r.price === undefined)) return fail('Enter the price of every pack size.');
     const body: Record<string, unknown> = {
       name,
       barcode,
@@ -130,35 +133,23 @@ export function ProductForm({ product, onClose, onSplit, onDone }: { product?: P
     });
   };
 
-  const enterSaves = (e: React.KeyboardEvent) => {
-    if (e.key === 'Enter') {
-      e.preventDefault();
-      save();
-    }
-  };
-
   return (
     <Modal
       title={product ? `Edit ${product.name}` : 'Add a product'}
       onClose={onClose}
+      onSubmit={save}
       size="wide"
       footer={
         <>
-          <button type="button" className="btn" onClick={onClose}>
-            Cancel
-          </button>
+          <CancelButton />
           <button type="button" className="btn btn-primary" disabled={busy} onClick={save}>
             {product ? 'Save changes' : 'Add product'}
           </button>
         </>
       }
     >
-      <div className="stack" onKeyDown={(e) => {
-        // Enter in any plain field saves; lists and buttons keep their own Enter.
-        const t = e.target as HTMLElement;
-        if (e.key === 'Enter' && t.tagName === 'INPUT' && !e.defaultPrevented && (t as HTMLInputElement).type !== 'checkbox') enterSaves(e);
-      }}>
-        <ErrorBox error={error} />
+      <div className="stack">
+        <FormError error={error} />
         <Field label="Product name" hint="Write it the way you want it on the receipt, e.g. Milo 3 in 1 strip">
           <input className="input" value={name} onChange={(e) => setName(e.target.value)} data-autofocus autoFocus />
         </Field>
@@ -167,12 +158,7 @@ export function ProductForm({ product, onClose, onSplit, onDone }: { product?: P
             <input className="input mono" value={barcode} onChange={(e) => setBarcode(e.target.value)} onKeyDown={swallowEnter} />
           </Field>
           <Field label="Category">
-            <input className="input" list="product-categories" placeholder="e.g. Beverages" value={category} onChange={(e) => setCategory(e.target.value)} />
-            <datalist id="product-categories">
-              {(cats.data ?? []).map((c) => (
-                <option key={c.id} value={c.name} />
-              ))}
-            </datalist>
+            <SuggestInput placeholder="e.g. Beverages" value={category} onChange={setCategory} options={categoryNames} />
           </Field>
           <Field
             label={hasSizes ? `Cost of one ${one} (${cur})` : `Cost price (${cur})`}
@@ -187,12 +173,7 @@ export function ProductForm({ product, onClose, onSplit, onDone }: { product?: P
             <MoneyInput value={price} onChange={setPrice} />
           </Field>
           <Field label={hasSizes ? 'One piece is called' : 'Sold as'} hint={hasSizes ? 'e.g. bottle, sachet, tin' : undefined}>
-            <input className="input" list="product-units" value={unit} onChange={(e) => setUnit(e.target.value)} />
-            <datalist id="product-units">
-              {UNIT_WORDS.map((w) => (
-                <option key={w} value={w} />
-              ))}
-            </datalist>
+            <SuggestInput value={unit} onChange={setUnit} options={UNIT_WORDS} />
           </Field>
           <Field label="Warn me when stock gets down to" hint={hasSizes ? `Counted in ${many}` : 'The computer tells you when it is running low'}>
             <input className="input" inputMode="numeric" value={reorder} onChange={(e) => setReorder(digits(e.target.value, 9))} />

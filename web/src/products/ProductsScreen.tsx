@@ -10,6 +10,7 @@ import { useSession } from '../session';
 import { EmptyState, ErrorBox, Loading, PageHead } from '../ui/bits';
 import { SearchBox, Segmented } from '../ui/controls';
 import { Icon } from '../ui/icons';
+import { rowLink } from '../ui/rows';
 import { hasBarcode, marginOf, stockFilterMatches, type Product, type StockFilter } from '../stock/words';
 import '../stock/back-office.css';
 import { ProductDialogs, type ProductDialog } from './ProductDialogs';
@@ -193,19 +194,7 @@ export function ProductsScreen({ arg }: { arg?: string }) {
               {rows.slice(0, shown).map((p) => {
                 const margin = isAdmin ? marginOf(p.cost_price ?? 0, p.sell_price) : undefined;
                 return (
-                  <tr
-                    key={p.id}
-                    className={isAdmin ? 'row-link' : undefined}
-                    tabIndex={isAdmin ? 0 : undefined}
-                    onClick={isAdmin ? () => navigate(`/products/${p.id}`) : undefined}
-                    onKeyDown={
-                      isAdmin
-                        ? (e) => {
-                            if (e.key === 'Enter' && e.target === e.currentTarget) navigate(`/products/${p.id}`);
-                          }
-                        : undefined
-                    }
-                  >
+                  <tr key={p.id} {...(isAdmin ? rowLink(() => navigate(`/products/${p.id}`)) : {})}>
                     <td className="cell-name">
                       <div className="name-wrap">{p.name}</div>
                       {p.barcode && <div className="muted mono small">{p.barcode}</div>}

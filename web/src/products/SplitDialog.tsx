@@ -5,10 +5,11 @@ import { moneyText } from '../lib/money';
 import { pluralWord, unitWord } from '../lib/text';
 import { useSession } from '../session';
 import { Field } from '../ui/Field';
-import { Modal } from '../ui/Modal';
+import { CancelButton, Modal } from '../ui/Modal';
 import { MoneyInput } from '../ui/MoneyInput';
-import { ErrorBox, useBusy } from '../ui/bits';
+import { FormError, formComplaint, useBusy } from '../ui/bits';
 import { CheckOption } from '../ui/controls';
+import { SuggestInput } from '../ui/SuggestInput';
 import { toast } from '../ui/toast';
 import { capitalised, PIECE_NAMES, type Product } from '../stock/words';
 
@@ -34,9 +35,10 @@ export function SplitDialog({ product, onClose, onDone }: { product: Product; on
 
   const save = () => {
     if (busy) return;
-    if (n < 2) return setError(`Type how many ${pieces} are in one ${bigLower}.`);
-    if (piecePrice === undefined || piecePrice <= 0) return setError(`Type the price of one ${piece}.`);
-    if (half && (halfPrice === undefined || halfPrice <= 0)) return setError(`Type the price of half a ${bigLower}.`);
+    const fail = (text: string) => setError(formComplaint(text));
+    if (n < 2) return fail(`Type how many ${pieces} are in one ${bigLower}.`);
+    if (piecePrice === undefined || piecePrice <= 0) return fail(`Type the price of one ${piece}.`);
+    if (half && (halfPrice === undefined || halfPrice <= 0)) return fail(`Type the price of half a ${bigLower}.`);
     void run(async () => {
       try {
         await post(`/products/${product.id}/split`, {
@@ -55,31 +57,24 @@ export function SplitDialog({ product, onClose, onDone }: { product: Product; on
       }
     });
   };
-  const enter = (e: React.KeyboardEvent) => {
-    if (e.key === 'Enter') {
-      e.preventDefault();
-      save();
-    }
-  };
 
   return (
     <Modal
       title={`Sell ${product.name} in pieces too`}
       onClose={onClose}
+      onSubmit={save}
       size="wide"
       footer={
         <>
-          <button type="button" className="btn" onClick={onClose}>
-            Cancel
-          </button>
+          <CancelButton />
           <button type="button" className="btn btn-primary" disabled={busy} onClick={save}>
             Change to pieces
           </button>
         </>
       }
     >
-      <div className="stack" onKeyDown={(e) => (e.target as HTMLElement).tagName === 'INPUT' && (e.target as HTMLInputElement).type !== 'checkbox' && enter(e)}>
-        <ErrorBox error={error} />
+      <div className="stack">
+        <FormError error={error} />
         <p>
           Right now one {unitWord(product)} sells for {cur} {moneyText(product.sell_price)}. Tell the computer what is inside it, so you can also sell part of it.
         </p>
@@ -91,12 +86,7 @@ export function SplitDialog({ product, onClose, onDone }: { product: Product; on
             <input className="input" inputMode="numeric" placeholder="e.g. 12" autoFocus data-autofocus value={per} onChange={(e) => setPer(e.target.value.replace(/\D/g, '').slice(0, 5))} />
           </Field>
           <Field label="What is one piece called?" hint="e.g. bottle, sachet, tin">
-            <input className="input" list="piece-names" placeholder="bottle" value={pieceText} onChange={(e) => setPieceText(e.target.value)} />
-            <datalist id="piece-names">
-              {PIECE_NAMES.map((w) => (
-                <option key={w} value={w} />
-              ))}
-            </datalist>
+            <SuggestInput placeholder="bottle" value={pieceText} onChange={setPieceText} options={PIECE_NAMES} />
           </Field>
           <Field
             label={`Price of one ${piece} (${cur})`}

@@ -14,6 +14,7 @@ import { useSession } from '../session';
 import { EmptyState, ErrorBox, Loading, Money, useBusy } from '../ui/bits';
 import { SearchBox, Segmented } from '../ui/controls';
 import { toast } from '../ui/toast';
+import { rowLink } from '../ui/rows';
 import { marginText, nextSort, sortRows, type SortKey, type Sorting } from './reports';
 
 interface ProductRow {
@@ -99,9 +100,12 @@ export function ProductsTab({ period }: { period: Period }) {
                 <th>{by === 'product' ? 'Product' : 'Category'}</th>
                 {by === 'product' && <th>Category</th>}
                 {SORT_COLUMNS.map(([k, label]) => (
-                  <th key={k} className="num sortable" onClick={() => setSort((s) => nextSort(s, k))} aria-sort={sort.key === k ? (sort.desc ? 'descending' : 'ascending') : undefined}>
-                    {label}
-                    {sort.key === k ? (sort.desc ? ' ↓' : ' ↑') : ''}
+                  <th key={k} className="num sortable" aria-sort={sort.key === k ? (sort.desc ? 'descending' : 'ascending') : undefined}>
+                    {/* A button, so that the heading is reached by Tab and sorts on Enter. */}
+                    <button type="button" className="th-sort" onClick={() => setSort((s) => nextSort(s, k))}>
+                      {label}
+                      {sort.key === k ? (sort.desc ? ' ↓' : ' ↑') : ''}
+                    </button>
                   </th>
                 ))}
                 {by === 'product' && <th className="num">In stock</th>}
@@ -110,7 +114,7 @@ export function ProductsTab({ period }: { period: Period }) {
             <tbody>
               {rows.map((x) =>
                 'product_id' in x ? (
-                  <tr key={x.product_id} className="row-link" onClick={() => navigate(`/products/${x.product_id}`)}>
+                  <tr key={x.product_id} {...rowLink(() => navigate(`/products/${x.product_id}`))}>
                     <td>{x.name}</td>
                     <td>{x.category ?? '—'}</td>
                     <SalesCells row={x} />
@@ -329,7 +333,7 @@ export function StockTab() {
             </thead>
             <tbody>
               {rows.map((p) => (
-                <tr key={p.id} className="row-link" onClick={() => navigate(`/products/${p.id}`)}>
+                <tr key={p.id} {...rowLink(() => navigate(`/products/${p.id}`))}>
                   <td>{p.name}</td>
                   <td>{p.category ?? '—'}</td>
                   <td className={`num${p.stock < 0 ? ' tone-red' : p.stock <= p.reorder_level ? ' tone-amber' : ''}`}>

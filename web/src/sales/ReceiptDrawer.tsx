@@ -10,8 +10,8 @@ import type { Receipt } from '../receipt/types';
 import { useSession } from '../session';
 import { Drawer } from '../ui/Drawer';
 import { Field } from '../ui/Field';
-import { Modal } from '../ui/Modal';
-import { ErrorBox, Loading, useBusy } from '../ui/bits';
+import { CancelButton, Modal } from '../ui/Modal';
+import { ErrorBox, FormError, Loading, useBusy } from '../ui/bits';
 import { toast } from '../ui/toast';
 
 interface SaleDetail {
@@ -74,11 +74,10 @@ function VoidDialog({ detail, onClose, onDone }: { detail: SaleDetail; onClose: 
     <Modal
       title={`Cancel receipt ${s.receipt_no}?`}
       onClose={onClose}
+      onSubmit={submit}
       footer={
         <>
-          <button type="button" className="btn" onClick={onClose}>
-            Keep the sale
-          </button>
+          <CancelButton>Keep the sale</CancelButton>
           <button type="button" className="btn btn-danger-solid" disabled={!ready} onClick={submit}>
             Cancel sale
           </button>
@@ -86,7 +85,7 @@ function VoidDialog({ detail, onClose, onDone }: { detail: SaleDetail; onClose: 
       }
     >
       <div className="stack">
-        <ErrorBox error={error} />
+        <FormError error={error} />
         <p>{text}</p>
         <Field label="Reason (required)">
           <input
@@ -96,12 +95,6 @@ function VoidDialog({ detail, onClose, onDone }: { detail: SaleDetail; onClose: 
             autoFocus
             data-autofocus
             onChange={(e) => setReason(e.target.value)}
-            onKeyDown={(e) => {
-              if (e.key === 'Enter') {
-                e.preventDefault();
-                submit();
-              }
-            }}
           />
         </Field>
       </div>

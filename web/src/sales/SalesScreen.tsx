@@ -11,6 +11,7 @@ import { useSession } from '../session';
 import { PeriodPicker } from '../ui/PeriodPicker';
 import { EmptyState, ErrorBox, Loading, Money, PageHead } from '../ui/bits';
 import { SearchBox } from '../ui/controls';
+import { rowLink } from '../ui/rows';
 import { paidByText } from '../stock/words';
 import '../stock/back-office.css';
 import { ReceiptDrawer } from './ReceiptDrawer';
@@ -206,15 +207,7 @@ export function SalesScreen({ arg }: { arg?: string }) {
             </thead>
             <tbody>
               {rows.map((s) => (
-                <tr
-                  key={s.id}
-                  className={`row-link${s.status === 'voided' ? ' sale-void' : ''}`}
-                  tabIndex={0}
-                  onClick={() => navigate(`/sales/${s.id}`)}
-                  onKeyDown={(e) => {
-                    if (e.key === 'Enter') navigate(`/sales/${s.id}`);
-                  }}
-                >
+                <tr key={s.id} {...rowLink(() => navigate(`/sales/${s.id}`), s.status === 'voided' ? 'sale-void' : '')}>
                   <td className="mono">{s.receipt_no}</td>
                   <td className="nowrap">{whenText(s.created_at)}</td>
                   {isAdmin && <td>{s.cashier}</td>}

@@ -42,7 +42,7 @@ export function AppFrame({
     } catch {
       // signed out here all the same
     }
-    navigate('/');
+    navigate('/', { force: true });
     onSignedOut();
   }, [onSignedOut]);
 
@@ -113,7 +113,7 @@ export function AppFrame({
       <div className="frame">
         <Rail route={route} alertsOpen={alertsOpen} setAlertsOpen={setAlertsOpen} />
         <div className="work">
-          <main className="main" id="main">
+          <main className="main" id="main" tabIndex={-1}>
             {choice.kind !== 'home' && <ScreenView choice={choice} key={route.screen} />}
           </main>
           {/* Notices take room of their own under the page instead of covering it. */}

@@ -4,7 +4,7 @@ import { checkLogoFile } from '../lib/logo';
 import { sampleReceipt } from '../receipt/build';
 import { ReceiptPaper } from '../receipt/ReceiptPaper';
 import type { Status } from '../session';
-import { ErrorBox, useBusy } from '../ui/bits';
+import { ErrorBox, FormError, useBusy } from '../ui/bits';
 import { Field } from '../ui/Field';
 import { Icon } from '../ui/icons';
 import { AuthLayout } from './AuthLayout';
@@ -324,7 +324,7 @@ export function SetupWizard({ status, onDone }: { status: Status; onDone: () => 
         <div key={step} ref={stepBox} className="setup-step">
           {body}
         </div>
-        <ErrorBox error={error} />
+        <FormError error={error} />
         <div className="setup-buttons">
           {step > 0 && (
             <button

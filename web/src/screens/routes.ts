@@ -1,6 +1,8 @@
-import { useEffect, useState } from 'react';
+import { useMemo, useSyncExternalStore } from 'react';
+import { askConfirm } from '../ui/ConfirmDialog';
 import type { IconName } from '../ui/icons';
 import type { Role, Settings } from '../session';
+import { hasUnsavedWork, LEAVE_QUESTION } from './leaveGuard';
 
 export interface Route {
   // "/sales/12" without the query part.
@@ -24,18 +26,55 @@ export function currentRoute(): Route {
   return parseRoute(window.location.hash);
 }
 
-export function navigate(route: string): void {
-  if (window.location.hash.slice(1) !== route) window.location.hash = route;
+// The address part the screens show. It follows the address, except while a
+// screen with unsaved work asks whether to leave it.
+let shownHash = typeof window === 'undefined' ? '' : window.location.hash;
+// An address to go to without asking (signing out).
+let forcedHash: string | null = null;
+const routeListeners = new Set<() => void>();
+
+function show(hash: string) {
+  shownHash = hash;
+  for (const l of routeListeners) l();
+}
+
+function addressWith(hash: string): string {
+  return hash || window.location.pathname + window.location.search;
+}
+
+async function onHashChange() {
+  const next = window.location.hash;
+  if (next === shownHash) return;
+  if (next === forcedHash || !hasUnsavedWork()) {
+    forcedHash = null;
+    show(next);
+    return;
+  }
+  // Stay on this screen, with its address, until the user has answered.
+  window.history.replaceState(window.history.state, '', addressWith(shownHash));
+  if (!(await askConfirm(LEAVE_QUESTION))) return;
+  window.history.replaceState(window.history.state, '', addressWith(next));
+  show(next);
+}
+
+if (typeof window !== 'undefined') window.addEventListener('hashchange', () => void onHashChange());
+
+// force: go without asking about unsaved work (signing out).
+export function navigate(route: string, { force = false } = {}): void {
+  if (window.location.hash.slice(1) === route) return;
+  if (force) forcedHash = `#${route}`;
+  window.location.hash = route;
 }
 
 export function useRoute(): Route {
-  const [hash, setHash] = useState(() => window.location.hash);
-  useEffect(() => {
-    const on = () => setHash(window.location.hash);
-    window.addEventListener('hashchange', on);
-    return () => window.removeEventListener('hashchange', on);
-  }, []);
-  return parseRoute(hash);
+  const hash = useSyncExternalStore(
+    (fn) => {
+      routeListeners.add(fn);
+      return () => routeListeners.delete(fn);
+    },
+    () => shownHash,
+  );
+  return useMemo(() => parseRoute(hash), [hash]);
 }
 
 export interface RailEntry {

@@ -1,6 +1,6 @@
 import { useState } from 'react';
 import { post } from '../api/client';
-import { ErrorBox, useBusy } from '../ui/bits';
+import { FormError, formComplaint, useBusy } from '../ui/bits';
 import { Field } from '../ui/Field';
 import { toast } from '../ui/toast';
 import { canChangePassword, passwordProblem, type PasswordForm } from './logic';
@@ -29,7 +29,7 @@ export function AccountTab() {
     if (!canChangePassword(f)) return;
     const problem = passwordProblem(f);
     if (problem) {
-      setError(problem);
+      setError(formComplaint(problem));
       return;
     }
     void run(async () => {
@@ -50,7 +50,7 @@ export function AccountTab() {
         {box('current', 'Current password or PIN')}
         {box('next', 'New password or PIN', 'At least 4 characters')}
         {box('again', 'Type the new one again')}
-        <ErrorBox error={error} />
+        <FormError error={error} />
         <div>
           <button type="submit" className="btn btn-primary" disabled={busy || !canChangePassword(f)}>
             Change password

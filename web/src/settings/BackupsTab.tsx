@@ -3,7 +3,7 @@ import { apiRequest, post } from '../api/client';
 import { useResource } from '../api/resource';
 import { agoText, whenText } from '../lib/dates';
 import { navigate } from '../screens/routes';
-import { EmptyState, ErrorBox, Loading, useBusy } from '../ui/bits';
+import { EmptyState, ErrorBox, FormError, Loading, useBusy } from '../ui/bits';
 import { askConfirm } from '../ui/ConfirmDialog';
 import { Field } from '../ui/Field';
 import { toast } from '../ui/toast';
@@ -258,7 +258,7 @@ function OnlineBackups() {
     >
       <p className="muted section-text">{last}One goes online each day when something has changed.</p>
       {s.backup_error && <div className="warn-box">{s.backup_error}</div>}
-      <ErrorBox error={error} />
+      <FormError error={error} />
       {shown && shown.length === 0 && <p className="muted">No online backups yet.</p>}
       {shown && shown.length > 0 && (
         <table className="table online-backups">

@@ -2,7 +2,7 @@ import { useEffect, useState } from 'react';
 import { post } from '../api/client';
 import { useResource } from '../api/resource';
 import { agoText } from '../lib/dates';
-import { ErrorBox, Loading, useBusy } from '../ui/bits';
+import { ErrorBox, FormError, Loading, useBusy } from '../ui/bits';
 import { askConfirm } from '../ui/ConfirmDialog';
 import { CheckOption } from '../ui/controls';
 import { Modal } from '../ui/Modal';
@@ -72,7 +72,7 @@ function PairDialog({ first, onClose }: { first: Pairing; onClose: () => void })
           </div>
         </div>
       )}
-      <ErrorBox error={error} />
+      <FormError error={error} />
     </Modal>
   );
 }
@@ -237,7 +237,7 @@ export function OnlineTab() {
           </p>
         </div>
       )}
-      <ErrorBox error={error} />
+      <FormError error={error} />
       {pair && <PairDialog first={pair} onClose={() => setPair(null)} />}
     </Section>
   );

@@ -1,7 +1,8 @@
 import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { put } from '../api/client';
 import { useSession } from '../session';
-import { ErrorBox, useBusy } from '../ui/bits';
+import { useLeaveGuard } from '../screens/leaveGuard';
+import { FormError, useBusy } from '../ui/bits';
 import { toast } from '../ui/toast';
 import { changedValues, formFrom } from './logic';
 
@@ -24,6 +25,8 @@ export function useSettingsForm(keys: readonly string[]): SettingsFormState {
   const form = { ...formFrom(settings, keys), ...edits };
   const diff = changedValues(form, settings);
   const changed = Object.keys(diff).length > 0;
+  // Another tab or screen would drop the edits: leaving asks first.
+  useLeaveGuard(changed);
 
   const set = (key: string, value: string) => setEdits((e) => ({ ...e, [key]: value }));
 
@@ -46,7 +49,7 @@ export function useSettingsForm(keys: readonly string[]): SettingsFormState {
 export function SaveBar({ state }: { state: SettingsFormState }) {
   return (
     <div className="save-bar">
-      <ErrorBox error={state.error} />
+      <FormError error={state.error} />
       <div className="save-bar-row">
         <button
           type="button"

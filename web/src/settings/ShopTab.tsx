@@ -4,7 +4,7 @@ import { checkLogoFile, logoUrl } from '../lib/logo';
 import { sampleReceipt } from '../receipt/build';
 import { ReceiptPaper } from '../receipt/ReceiptPaper';
 import { useSession } from '../session';
-import { ErrorBox, useBusy } from '../ui/bits';
+import { FormError, useBusy } from '../ui/bits';
 import { askConfirm } from '../ui/ConfirmDialog';
 import { CheckOption } from '../ui/controls';
 import { Field } from '../ui/Field';
@@ -101,7 +101,7 @@ function LogoPanel() {
             description="Switch it off to print a little faster and save paper."
           />
         )}
-        <ErrorBox error={error} />
+        <FormError error={error} />
       </div>
     </section>
   );

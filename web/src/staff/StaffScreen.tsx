@@ -6,10 +6,10 @@ import type { Role } from '../session';
 import { useSession } from '../session';
 import { firstWordLower } from '../settings/logic';
 import { FieldGroup } from '../settings/SettingsForm';
-import { EmptyState, ErrorBox, Initials, Loading, PageHead, useBusy } from '../ui/bits';
+import { EmptyState, ErrorBox, FormError, Initials, Loading, PageHead, useBusy } from '../ui/bits';
 import { CheckOption, Segmented } from '../ui/controls';
 import { Field } from '../ui/Field';
-import { Modal } from '../ui/Modal';
+import { CancelButton, Modal } from '../ui/Modal';
 import { toast } from '../ui/toast';
 import '../settings/settings.css';
 
@@ -72,9 +72,7 @@ function StaffDialog({ editing, onClose, onSaved }: { editing: StaffUser | null;
       onClose={onClose}
       footer={
         <>
-          <button type="button" className="btn" onClick={onClose}>
-            Cancel
-          </button>
+          <CancelButton />
           <button type="submit" form="staff-form" className="btn btn-primary" disabled={busy}>
             {editing ? 'Save' : 'Add staff'}
           </button>
@@ -134,7 +132,7 @@ function StaffDialog({ editing, onClose, onSaved }: { editing: StaffUser | null;
             description="Switch off when someone stops working at the shop. Their sales history is kept."
           />
         )}
-        <ErrorBox error={error} />
+        <FormError error={error} />
         {/* Enter in any box submits. */}
         <button type="submit" hidden aria-hidden="true" tabIndex={-1} />
       </form>

@@ -8,12 +8,13 @@ import { navigate } from '../screens/routes';
 import { useSession } from '../session';
 import { askConfirm } from '../ui/ConfirmDialog';
 import { Field } from '../ui/Field';
-import { Modal } from '../ui/Modal';
+import { CancelButton, Modal } from '../ui/Modal';
 import { QuantityInput } from '../ui/QuantityInput';
-import { EmptyState, ErrorBox, Loading, Money, PageHead, useBusy } from '../ui/bits';
+import { EmptyState, ErrorBox, FormError, Loading, Money, PageHead, useBusy } from '../ui/bits';
 import { SearchBox, Segmented } from '../ui/controls';
 import { Icon } from '../ui/icons';
 import { toast } from '../ui/toast';
+import { rowLink } from '../ui/rows';
 import type { Category } from '../products/ProductsScreen';
 import { BAD_COUNT, countFilterMatches, countTotals, defaultCountTitle, readCountEntry, type CountFilter, type CountItem } from './countEntry';
 import { hasBarcode, signedText, type Product } from './words';
@@ -108,15 +109,7 @@ function CountList() {
             </thead>
             <tbody>
               {rows.map((c) => (
-                <tr
-                  key={c.id}
-                  className="row-link"
-                  tabIndex={0}
-                  onClick={() => navigate(`/counts/${c.id}`)}
-                  onKeyDown={(e) => {
-                    if (e.key === 'Enter') navigate(`/counts/${c.id}`);
-                  }}
-                >
+                <tr key={c.id} {...rowLink(() => navigate(`/counts/${c.id}`))}>
                   <td className="name-wrap">{c.title}</td>
                   <td>
                     {whenText(c.started_at)}
@@ -150,6 +143,7 @@ function StartDialog({ onClose }: { onClose: () => void; cur: string }) {
   const [busy, run] = useBusy();
   const start = () =>
     void run(async () => {
+      if (busy) return;
       try {
         const res = await post<{ id: number }>('/stock/counts', { title, category_id: Number(categoryId) });
         notifyChanged();
@@ -163,11 +157,10 @@ function StartDialog({ onClose }: { onClose: () => void; cur: string }) {
     <Modal
       title="Start a stock count"
       onClose={onClose}
+      onSubmit={start}
       footer={
         <>
-          <button type="button" className="btn" onClick={onClose}>
-            Cancel
-          </button>
+          <CancelButton />
           <button type="button" className="btn btn-primary" disabled={busy} onClick={start}>
             Start counting
           </button>
@@ -175,7 +168,7 @@ function StartDialog({ onClose }: { onClose: () => void; cur: string }) {
       }
     >
       <div className="stack">
-        <ErrorBox error={error} />
+        <FormError error={error} />
         <Field label="Name">
           <input
             className="input"
@@ -183,12 +176,6 @@ function StartDialog({ onClose }: { onClose: () => void; cur: string }) {
             autoFocus
             data-autofocus
             onChange={(e) => setTitle(e.target.value)}
-            onKeyDown={(e) => {
-              if (e.key === 'Enter') {
-                e.preventDefault();
-                start();
-              }
-            }}
           />
         </Field>
         <Field label="What to count">

@@ -9,15 +9,17 @@ import type { Period } from '../lib/periods';
 import { countText, largestPack, sizeLabel } from '../lib/text';
 import { ProductPicker } from '../products/ProductPicker';
 import { AdjustDialog } from '../products/AdjustDialog';
+import { useLeaveGuard } from '../screens/leaveGuard';
 import { navigate } from '../screens/routes';
 import { useSession } from '../session';
 import { Field } from '../ui/Field';
 import { MoneyInput } from '../ui/MoneyInput';
 import { PeriodPicker } from '../ui/PeriodPicker';
-import { EmptyState, ErrorBox, Loading, Money, PageHead, useBusy } from '../ui/bits';
+import { EmptyState, ErrorBox, FormError, formComplaint, Loading, Money, PageHead, useBusy } from '../ui/bits';
 import { Segmented } from '../ui/controls';
 import { Icon } from '../ui/icons';
 import { toast } from '../ui/toast';
+import { rowLink } from '../ui/rows';
 import { changeTone, movementNote, movementWord, signedText, type Picked, type Product } from './words';
 import './back-office.css';
 
@@ -107,13 +109,16 @@ function ReceiveTab() {
     isAdmin ? `/stock/deliveries${queryString({ from: daysAgo(30), to: daysAgo(0) })}` : null,
   );
 
+  // A delivery typed in but not saved is not dropped by a click on the rail.
+  useLeaveGuard(lines.length > 0);
+
   const setLine = (key: number, patch: Partial<DeliveryLine>) => setLines((ls) => ls.map((l) => (l.key === key ? { ...l, ...patch } : l)));
   const units = lines.reduce((s, l) => s + (parseWholeNumber(l.qty) ?? 0), 0);
   const costTotal = lines.reduce((s, l) => s + (parseWholeNumber(l.qty) ?? 0) * (l.cost ?? 0), 0);
 
   const save = () => {
     if (busy || lines.length === 0) return;
-    if (lines.some((l) => (parseWholeNumber(l.qty) ?? 0) < 1)) return setError('Every line needs a quantity of 1 or more.');
+    if (lines.some((l) => (parseWholeNumber(l.qty) ?? 0) < 1)) return setError(formComplaint('Every line needs a quantity of 1 or more.'));
     void run(async () => {
       try {
         await post('/stock/deliveries', {
@@ -255,7 +260,7 @@ function ReceiveTab() {
           </table>
         )}
       </div>
-      <ErrorBox error={error} />
+      <FormError error={error} />
       <div className="save-row">
         {isAdmin ? (
           <div className="row-gap">
@@ -410,15 +415,7 @@ function HistoryTab() {
             </thead>
             <tbody>
               {rows.map((m) => (
-                <tr
-                  key={m.id}
-                  className="row-link"
-                  tabIndex={0}
-                  onClick={() => navigate(`/products/${m.product_id}`)}
-                  onKeyDown={(e) => {
-                    if (e.key === 'Enter') navigate(`/products/${m.product_id}`);
-                  }}
-                >
+                <tr key={m.id} {...rowLink(() => navigate(`/products/${m.product_id}`))}>
                   <td className="nowrap">{whenText(m.at)}</td>
                   <td className="cell-name">
                     <div className="name-wrap">{m.name}</div>

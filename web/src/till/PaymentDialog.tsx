@@ -9,7 +9,7 @@ import { useSession } from '../session';
 import { Field } from '../ui/Field';
 import { Modal } from '../ui/Modal';
 import { MoneyInput } from '../ui/MoneyInput';
-import { ErrorBox, Kbd } from '../ui/bits';
+import { ErrorBox, FormError, Kbd } from '../ui/bits';
 import { Segmented } from '../ui/controls';
 import { Icon, type IconName } from '../ui/icons';
 import { toast } from '../ui/toast';
@@ -204,6 +204,8 @@ export function PaymentDialog({
       title={saved ? undefined : 'Take payment'}
       onClose={saving ? undefined : onClose}
       escapeCloses={!saving}
+      // Esc is the cashier's way back to the bill: the bill itself is kept.
+      guard={false}
       className="pay"
       toasts={false}
     >
@@ -409,7 +411,7 @@ export function PaymentDialog({
                   Put the customer's name on the receipt
                 </button>
               ))}
-            <ErrorBox error={error} />
+            <FormError error={error} focus={false} />
             <div className="pay-buttons">
               <button
                 type="button"

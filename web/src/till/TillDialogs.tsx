@@ -36,6 +36,7 @@ export function DiscountDialog({
     <Modal
       title="Discount on this bill"
       onClose={onClose}
+      guard={false}
       footer={
         <>
           <button type="button" className="btn" onClick={onClose}>
@@ -106,6 +107,7 @@ export function HoldDialog({ onHold, onClose }: { onHold: (label: string) => Pro
     <Modal
       title="Hold this bill"
       onClose={onClose}
+      guard={false}
       footer={
         <>
           <button type="button" className="btn" onClick={onClose}>

@@ -21,6 +21,7 @@ export function ConfirmDialog({
     <Modal
       title={title}
       onClose={() => onAnswer(false)}
+      guard={false}
       footer={
         <>
           <button type="button" className="btn" onClick={() => onAnswer(false)}>

@@ -2,7 +2,7 @@ import type { ReactNode } from 'react';
 import { createPortal } from 'react-dom';
 import { Icon } from './icons';
 import { useLayer } from './layers';
-import { useFocusInto } from './overlay';
+import { useDialogFocus } from './overlay';
 import { SPOT_LAYER, ToastSpot } from './toastSpot';
 
 export interface DrawerProps {
@@ -15,7 +15,7 @@ export interface DrawerProps {
 
 export function Drawer({ title, onClose, actions, className, children }: DrawerProps) {
   useLayer('dialog', onClose);
-  const box = useFocusInto<HTMLDivElement>();
+  const box = useDialogFocus<HTMLDivElement>();
   return createPortal(
     <div
       className="backdrop backdrop-drawer"

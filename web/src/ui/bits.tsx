@@ -1,9 +1,10 @@
-import { useCallback, useContext, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useContext, useEffect, useRef, useState, type ReactNode } from 'react';
 import { errorMessage } from '../api/client';
 import { moneyText } from '../lib/money';
 import { initials } from '../lib/text';
 import { SessionContext } from '../session';
 import { Icon, type IconName } from './icons';
+import './forms.css';
 
 export const DEFAULT_CURRENCY = 'GH¢';
 
@@ -58,6 +59,29 @@ export function ErrorBox({ error }: { error: unknown }) {
     </div>
   );
 }
+
+// The error of a form's save: it comes into view where the user is looking
+// and takes the focus, so it is read at once (and announced). Each new error
+// does so again, also when its words are the same as the last one's.
+export function FormError({ error, focus = true }: { error: unknown; focus?: boolean }) {
+  const box = useRef<HTMLDivElement>(null);
+  useEffect(() => {
+    const el = box.current;
+    if (!error || !el) return;
+    el.scrollIntoView?.({ block: 'nearest' });
+    if (focus) el.focus({ preventScroll: true });
+  }, [error, focus]);
+  if (!error) return null;
+  return (
+    <div ref={box} className="error-box" role="alert" tabIndex={-1}>
+      {errorMessage(error)}
+    </div>
+  );
+}
+
+// A form's own complaint as an error of its own, so that saying the same
+// thing twice still brings it into view.
+export const formComplaint = (text: string) => new Error(text);
 
 export function Loading() {
   return <div className="loading">Loading…</div>;

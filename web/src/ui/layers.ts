@@ -46,12 +46,14 @@ export function useDialogOpen(): boolean {
   );
 }
 
-// Registers a layer while the calling component is shown. onEscape undefined:
-// Escape is swallowed by a dialog (nothing below closes) but does nothing.
-export function useLayer(kind: LayerKind, onEscape: (() => void) | undefined): void {
+// Registers a layer while the calling component is shown (and active).
+// onEscape undefined: Escape is swallowed by a dialog (nothing below closes)
+// but does nothing.
+export function useLayer(kind: LayerKind, onEscape: (() => void) | undefined, active = true): void {
   const ref = useRef(onEscape);
   ref.current = onEscape;
   useEffect(() => {
+    if (!active) return;
     const layer: Layer = {
       id: nextId++,
       kind,
@@ -69,5 +71,5 @@ export function useLayer(kind: LayerKind, onEscape: (() => void) | undefined): v
       layers = layers.filter((l) => l.id !== layer.id);
       changed();
     };
-  }, [kind]);
+  }, [kind, active]);
 }
