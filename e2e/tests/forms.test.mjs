@@ -4,12 +4,11 @@
 // reached and opened from the keyboard.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
+import { CASHIER, OWNER as ADMIN, seedShop } from '../lib/shop.mjs';
 import { apiClient, launchBrowser, shotPath, startServer } from '../lib/harness.mjs';
 import { expectFocus, focused, inView, named, retype, tabTo } from '../lib/keyboard.mjs';
 import { SCREENS, settled } from '../lib/layout.mjs';
 
-const ADMIN = { full_name: 'Ama Owusu', username: 'ama', password: '4321' };
-const CASHIER = { full_name: 'Kofi Mensah', username: 'kofi', password: '2468' };
 const WAIT = 20000;
 
 let server;
@@ -53,22 +52,7 @@ describe('forms, dialogs and tables by keyboard', () => {
     page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
 
     admin = apiClient(server.base);
-    await admin.post('/setup', { ...ADMIN, shop: { shop_name: 'Mensah Provisions', shop_address: 'Madina' } });
-    await admin.post('/users', { ...CASHIER, role: 'sales' });
-    ids.malta = (
-      await admin.post('/products', {
-        name: 'Malta Guinness',
-        barcode: '6001',
-        category_name: 'Beverages',
-        unit: 'bottle',
-        cost_price: 400,
-        sell_price: 500,
-        stock: 100,
-        reorder_level: 10,
-        packs: [{ id: 0, name: 'Crate', qty: 24, sell_price: 11000, barcode: '6002' }],
-      })
-    ).id;
-    ids.rice = (await admin.post('/products', { name: 'Rice 1kg', category_name: 'Grains', cost_price: 1800, sell_price: 2500, stock: 30 })).id;
+    Object.assign(ids, await seedShop(admin));
 
     const cashier = apiClient(server.base);
     await cashier.post('/login', { username: CASHIER.username, password: CASHIER.password });

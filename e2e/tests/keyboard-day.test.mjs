@@ -6,11 +6,10 @@
 // back through its API to check each step.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
+import { CASHIER, OWNER as ADMIN, seedShop } from '../lib/shop.mjs';
 import { apiClient, launchBrowser, startServer, stepper } from '../lib/harness.mjs';
 import { expectFocus, focused, named, railTo, retype, signInByKeyboard, tabTo } from '../lib/keyboard.mjs';
 
-const ADMIN = { full_name: 'Ama Owusu', username: 'ama', password: '4321' };
-const CASHIER = { full_name: 'Kofi Mensah', username: 'kofi', password: '2468' };
 const DENOMINATIONS = [20000, 10000, 5000, 2000, 1000, 500, 200, 100, 50, 20, 10, 5, 1];
 const WAIT = 20000;
 
@@ -35,6 +34,15 @@ function notesFor(amount) {
   });
 }
 
+// Tabs to the row that shows `text` and opens its drawer with Enter.
+async function openRow(text, heading) {
+  await tabTo(page, (f) => f.rowLink && f.text.includes(text), { max: 40 });
+  await key('Enter');
+  const drawer = page.locator('.drawer');
+  await drawer.getByRole('heading', { name: heading }).waitFor();
+  return drawer;
+}
+
 async function signOutByKeyboard() {
   await tabTo(page, named('Account menu'), { back: true, max: 80 });
   await key('Enter');
@@ -56,23 +64,8 @@ describe('a shop day by keyboard alone', () => {
     });
 
     admin = apiClient(server.base);
-    await admin.post('/setup', { ...ADMIN, shop: { shop_name: 'Mensah Provisions', shop_address: 'Madina' } });
-    await admin.post('/users', { ...CASHIER, role: 'sales' });
-    ids.malta = (
-      await admin.post('/products', {
-        name: 'Malta Guinness',
-        barcode: '6001',
-        category_name: 'Beverages',
-        unit: 'bottle',
-        cost_price: 400,
-        sell_price: 500,
-        stock: 100,
-        reorder_level: 10,
-        packs: [{ id: 0, name: 'Crate', qty: 24, sell_price: 11000, barcode: '6002' }],
-      })
-    ).id;
+    Object.assign(ids, await seedShop(admin));
     ids.milo = (await admin.post('/products', { name: 'Milo 3 in 1 strip', barcode: '6003', cost_price: 250, sell_price: 350, stock: 40, reorder_level: 5 })).id;
-    ids.rice = (await admin.post('/products', { name: 'Rice 1kg', category_name: 'Grains', cost_price: 1800, sell_price: 2500, stock: 30, reorder_level: 5 })).id;
     // Yesterday's credit: Yaw owes 50.00 from a sale on the owner's shift.
     const shift = (await admin.post('/shifts', { opening_float: 0 })).id;
     ids.yaw = (await admin.post('/customers', { name: 'Yaw Boateng', phone: '0244000111', credit_limit: 0 })).id;
@@ -137,10 +130,7 @@ describe('a shop day by keyboard alone', () => {
     await expectFocus(page, page.getByLabel('Find item'));
     await railTo(page, 'Customers');
     await page.getByRole('heading', { name: 'Customers', level: 1 }).waitFor();
-    await tabTo(page, (f) => f.rowLink && f.text.includes('Yaw Boateng'), { max: 40 });
-    await key('Enter');
-    const drawer = page.locator('.drawer');
-    await drawer.getByRole('heading', { name: 'Yaw Boateng' }).waitFor();
+    const drawer = await openRow('Yaw Boateng', 'Yaw Boateng');
     await tabTo(page, named('Record payment'), { max: 5, forbidden: (f) => !f.inDialog });
     await key('Enter');
     const pay = dialog('Payment from Yaw Boateng');
@@ -238,10 +228,7 @@ describe('a shop day by keyboard alone', () => {
     await railTo(page, 'Products');
     await expectFocus(page, page.getByLabel('Search name or scan barcode'));
     await type('Milo');
-    await tabTo(page, (f) => f.rowLink && f.text.includes('Milo'), { max: 20 });
-    await key('Enter');
-    const drawer = page.locator('.drawer');
-    await drawer.getByRole('heading', { name: 'Milo 3 in 1 strip' }).waitFor();
+    const drawer = await openRow('Milo', 'Milo 3 in 1 strip');
     await tabTo(page, named('Edit'), { max: 8, forbidden: (f) => !f.inDialog });
     await key('Enter');
     const form = dialog('Edit Milo 3 in 1 strip');
@@ -261,10 +248,7 @@ describe('a shop day by keyboard alone', () => {
 
   step("opens a customer's ledger", async () => {
     await railTo(page, 'Customers');
-    await tabTo(page, (f) => f.rowLink && f.text.includes('Yaw Boateng'), { max: 40 });
-    await key('Enter');
-    const drawer = page.locator('.drawer');
-    await drawer.getByRole('heading', { name: 'Yaw Boateng' }).waitFor();
+    const drawer = await openRow('Yaw Boateng', 'Yaw Boateng');
     const ledger = drawer.locator('table');
     await ledger.getByText('Payment by Cash').waitFor();
     await ledger.getByText(CASHIER.full_name).waitFor();
