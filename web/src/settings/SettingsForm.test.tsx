@@ -2,7 +2,7 @@
 import { act, useState } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 import { SessionContext, type Session, type Settings } from '../session';
-import { byText, click, mount, typeInto, type Mounted } from '../test/dom';
+import { byText, click, mount, press, typeInto, type Mounted } from '../test/dom';
 import { AccountTab } from './AccountTab';
 import { SaveBar, useSettingsForm } from './SettingsForm';
 
@@ -112,6 +112,23 @@ describe('a settings form', () => {
     expect(byText('That money sign is too long.')).toBeDefined();
     expect(note()).toBeDefined();
     expect(input('Money sign').value).toBe('CEDIS!!');
+  });
+
+  it('saves on Enter in a box once something changed, and not before', async () => {
+    const stored: Settings = { currency: 'GH¢' };
+    const sent = stubProgram(stored);
+    m = await mount(
+      <WithSession stored={stored}>
+        <ShopForm />
+      </WithSession>,
+    );
+    await press('Enter', input('Money sign'));
+    await settle();
+    expect(sent).toEqual([]);
+    await typeInto(input('Money sign'), 'GHS');
+    await press('Enter', input('Money sign'));
+    await settle();
+    expect(sent).toEqual([{ method: 'PUT', path: '/api/settings', body: { currency: 'GHS' } }]);
   });
 });
 

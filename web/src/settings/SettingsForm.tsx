@@ -3,6 +3,7 @@ import { put } from '../api/client';
 import { useSession } from '../session';
 import { useLeaveGuard } from '../screens/leaveGuard';
 import { FormError, useBusy } from '../ui/bits';
+import { isEnterToSave } from '../ui/overlay';
 import { toast } from '../ui/toast';
 import { changedValues, formFrom } from './logic';
 
@@ -47,8 +48,24 @@ export function useSettingsForm(keys: readonly string[]): SettingsFormState {
 }
 
 export function SaveBar({ state }: { state: SettingsFormState }) {
+  const bar = useRef<HTMLDivElement>(null);
+  const latest = useRef(state);
+  latest.current = state;
+  // Enter in a box of the form above the bar saves it, as the button does.
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      const form = bar.current?.parentElement;
+      const s = latest.current;
+      if (!form || !isEnterToSave(e) || !form.contains(e.target as Node) || !s.changed || s.saving) return;
+      e.preventDefault();
+      void s.save();
+    };
+    // Bubbling on the document: after the boxes' own handlers.
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, []);
   return (
-    <div className="save-bar">
+    <div className="save-bar" ref={bar}>
       <FormError error={state.error} />
       <div className="save-bar-row">
         <button

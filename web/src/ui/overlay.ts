@@ -73,6 +73,23 @@ function top(): Open | undefined {
 
 const PLAIN_INPUTS = new Set(['text', 'search', 'tel', 'email', 'number', 'password', 'url', 'date', 'time', 'datetime-local', 'month', 'week']);
 
+// Whether Enter pressed on this key event should save the form around it: a
+// plain Enter in a typing box that no handler took for itself.
+export function isEnterToSave(e: KeyboardEvent): boolean {
+  const t = e.target;
+  return (
+    e.key === 'Enter' &&
+    !e.defaultPrevented &&
+    !e.isComposing &&
+    !e.altKey &&
+    !e.ctrlKey &&
+    !e.metaKey &&
+    !e.shiftKey &&
+    t instanceof HTMLInputElement &&
+    PLAIN_INPUTS.has(t.type)
+  );
+}
+
 function onKeyDown(e: KeyboardEvent) {
   const open = top();
   if (!open || e.defaultPrevented) return;
@@ -100,9 +117,7 @@ function onKeyDown(e: KeyboardEvent) {
     return;
   }
   const submit = open.submit.current;
-  if (e.key === 'Enter' && submit && !e.isComposing && !e.altKey && !e.ctrlKey && !e.metaKey && !e.shiftKey) {
-    const t = e.target as HTMLElement;
-    if (!(t instanceof HTMLInputElement) || !PLAIN_INPUTS.has(t.type) || !box.contains(t)) return;
+  if (submit && isEnterToSave(e) && box.contains(e.target as Node)) {
     e.preventDefault();
     submit();
   }
