@@ -99,7 +99,8 @@ export function Modal({
   }, []);
 
   useLayer('dialog', onClose && escapeCloses ? close : undefined);
-  return createPortal(
+  // The context reaches the portal's content through the component tree.
+  const dialog = createPortal(
     <div
       className="backdrop"
       onMouseDown={(e) => {
@@ -114,23 +115,22 @@ export function Modal({
         aria-label={typeof title === 'string' ? title : undefined}
         tabIndex={-1}
       >
-        <CloseContext.Provider value={onClose ? close : undefined}>
-          {(title || onClose) && (
-            <div className="modal-head">
-              {title && <h2 className="modal-title">{title}</h2>}
-              {onClose && (
-                <button type="button" className="icon-btn modal-close" onClick={close} aria-label="Close">
-                  <Icon name="close" />
-                </button>
-              )}
-            </div>
-          )}
-          <div className="modal-body">{children}</div>
-          {toasts && <ToastSpot level={SPOT_LAYER} className="modal-toasts" />}
-          {footer && <div className="modal-foot">{footer}</div>}
-        </CloseContext.Provider>
+        {(title || onClose) && (
+          <div className="modal-head">
+            {title && <h2 className="modal-title">{title}</h2>}
+            {onClose && (
+              <button type="button" className="icon-btn modal-close" onClick={close} aria-label="Close">
+                <Icon name="close" />
+              </button>
+            )}
+          </div>
+        )}
+        <div className="modal-body">{children}</div>
+        {toasts && <ToastSpot level={SPOT_LAYER} className="modal-toasts" />}
+        {footer && <div className="modal-foot">{footer}</div>}
       </div>
     </div>,
     document.body,
   );
+  return <CloseContext.Provider value={onClose ? close : undefined}>{dialog}</CloseContext.Provider>;
 }
