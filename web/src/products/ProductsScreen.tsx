@@ -207,7 +207,9 @@ export function ProductsScreen({ arg }: { arg?: string }) {
                     }
                   >
                     <td className="cell-name">
-                      <div className="name-wrap">{p.name}</div>
+                      <div className="name-wrap name-clamp" title={p.name}>
+                        {p.name}
+                      </div>
                       {p.barcode && <div className="muted mono small">{p.barcode}</div>}
                     </td>
                     <td>{p.category || '—'}</td>
@@ -230,7 +232,7 @@ export function ProductsScreen({ arg }: { arg?: string }) {
                       <StockCell p={p} />
                     </td>
                     {isAdmin && (
-                      <td className="row-buttons" onClick={(e) => e.stopPropagation()}>
+                      <td className="cell-buttons" onClick={(e) => e.stopPropagation()}>
                         <button type="button" className="btn btn-sm" title="Change price" onClick={() => setDialog({ kind: 'price', product: p })}>
                           Price
                         </button>

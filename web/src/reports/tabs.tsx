@@ -186,7 +186,7 @@ export function StaffTab({ period }: { period: Period }) {
           <tbody>
             {r.data.staff.map((s) => (
               <tr key={s.id}>
-                <td>
+                <td className="nowrap">
                   {s.full_name}
                   <span className="cell-sub">{s.role === 'admin' ? 'Admin' : 'Sales'}</span>
                 </td>
@@ -198,8 +198,10 @@ export function StaffTab({ period }: { period: Period }) {
                   <a href="#/activity">{s.cart_removals}</a>
                 </td>
                 <td className="num">{s.shifts}</td>
-                <td>
-                  {s.variance === 0 ? (
+                <td className="nowrap">
+                  {s.shifts === 0 ? (
+                    <span className="muted">No cash-ups</span>
+                  ) : s.variance === 0 ? (
                     'Balanced'
                   ) : s.variance < 0 ? (
                     <span className="tone-red">Short {m(-s.variance)}</span>
@@ -274,7 +276,7 @@ export function StockTab() {
     );
   return (
     <div className="stack">
-      <div className="grid-3">
+      <div className="grid-3 tiles">
         <div className="tile">
           <div className="tile-label">Stock value at cost</div>
           <div className="tile-value">

@@ -400,7 +400,7 @@ function CountSheet({ id }: { id: number }) {
       />
       <ErrorBox error={res.error} />
       {isAdmin && d && (
-        <div className="grid-3 tiles">
+        <div className="grid-3 tiles tiles-inline">
           <div className="tile">
             <div className="tile-label">Counted</div>
             <div className="tile-value">
@@ -465,7 +465,9 @@ function CountSheet({ id }: { id: number }) {
                   return (
                     <tr key={i.product_id}>
                       <td className="cell-name">
-                        <div className="name-wrap">{i.name}</div>
+                        <div className="name-wrap name-clamp" title={i.name}>
+                        {i.name}
+                      </div>
                         {i.barcode && <div className="muted mono small">{i.barcode}</div>}
                       </td>
                       <td>{i.category || '—'}</td>

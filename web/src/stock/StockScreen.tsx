@@ -183,7 +183,9 @@ function ReceiveTab() {
                 return (
                   <tr key={l.key}>
                     <td className="cell-name">
-                      <div className="name-wrap">{p.name}</div>
+                      <div className="name-wrap name-clamp" title={p.name}>
+                        {p.name}
+                      </div>
                     </td>
                     <td className="nowrap">{countText(p)}</td>
                     <td>
@@ -421,13 +423,15 @@ function HistoryTab() {
                 >
                   <td className="nowrap">{whenText(m.at)}</td>
                   <td className="cell-name">
-                    <div className="name-wrap">{m.name}</div>
+                    <div className="name-wrap name-clamp" title={m.name}>
+                        {m.name}
+                      </div>
                   </td>
                   <td>
                     {movementWord(m.kind)}
-                    {note(m) && <div className="muted small">{note(m)}</div>}
+                    {note(m) && <span className="muted small movement-note">{note(m)}</span>}
                   </td>
-                  <td>{m.by_name || '—'}</td>
+                  <td className="nowrap">{m.by_name || '—'}</td>
                   <td className={`num change-${changeTone(m.kind, m.qty) || 'plain'}`}>{signedText(m.qty)}</td>
                   <td className="num">{m.balance_after}</td>
                   <td className="num">{moneyText(m.value)}</td>
