@@ -7,7 +7,7 @@ import type { Period } from '../lib/periods';
 import { Chip } from '../office/bits';
 import { useSession } from '../session';
 import { PeriodPicker } from '../ui/PeriodPicker';
-import { EmptyState, ErrorBox, Loading, PageHead } from '../ui/bits';
+import { EmptyState, ErrorBox, PageHead, Waiting } from '../ui/bits';
 import { SearchBox } from '../ui/controls';
 import { ACTIVITY_GROUPS, activitySentence, inGroup, needsCheck, readDetails, type AuditEntry } from './sentences';
 
@@ -65,8 +65,8 @@ export function ActivityScreen() {
       </div>
       <div className="panel">
         <ErrorBox error={r.error} />
-        {r.loading && !r.data ? (
-          <Loading />
+        {!r.data ? (
+          <Waiting error={r.error} />
         ) : rows.length === 0 ? (
           <EmptyState icon="activity" title="Nothing recorded for this filter" />
         ) : (

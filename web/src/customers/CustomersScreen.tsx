@@ -12,7 +12,7 @@ import { Drawer } from '../ui/Drawer';
 import { Field } from '../ui/Field';
 import { Modal } from '../ui/Modal';
 import { MoneyInput } from '../ui/MoneyInput';
-import { EmptyState, ErrorBox, Loading, Money, PageHead, useBusy } from '../ui/bits';
+import { EmptyState, ErrorBox, Loading, Money, PageHead, useBusy, Waiting } from '../ui/bits';
 import { CheckOption, SearchBox, Segmented } from '../ui/controls';
 import { toast } from '../ui/toast';
 
@@ -96,8 +96,8 @@ export function CustomersScreen({ arg }: { arg?: string }) {
       </div>
       <div className="panel">
         <ErrorBox error={list.error} />
-        {list.loading && !list.data ? (
-          <Loading />
+        {!list.data ? (
+          <Waiting error={list.error} />
         ) : rows.length === 0 ? (
           <EmptyState icon="people" title="No customers yet" text="Customers are added when you sell on credit, or here." />
         ) : (

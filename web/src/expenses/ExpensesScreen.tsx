@@ -13,8 +13,9 @@ import { askConfirm } from '../ui/ConfirmDialog';
 import { Field } from '../ui/Field';
 import { MoneyInput } from '../ui/MoneyInput';
 import { PeriodPicker } from '../ui/PeriodPicker';
-import { EmptyState, ErrorBox, Loading, Money, PageHead, useBusy } from '../ui/bits';
+import { EmptyState, ErrorBox, Money, PageHead, useBusy, Waiting } from '../ui/bits';
 import { Icon } from '../ui/icons';
+import { DateInput } from '../ui/DateInput';
 import { toast } from '../ui/toast';
 import { byCategory } from './expenses';
 
@@ -99,8 +100,8 @@ export function ExpensesScreen() {
         <div className="stack">
           <div className="panel">
             <ErrorBox error={list.error} />
-            {list.loading && !list.data ? (
-              <Loading />
+            {!list.data ? (
+              <Waiting error={list.error} />
             ) : rows.length === 0 ? (
               <EmptyState icon="wallet" title="No expenses in this period" />
             ) : (
@@ -218,7 +219,7 @@ function ExpenseForm({ categories }: { categories: string[] }) {
       <div className="stack">
         {isAdmin && (
           <Field label="Date">
-            <input className="input" type="date" max={today} value={date} onChange={(e) => e.target.value && setDate(e.target.value)} />
+            <DateInput className="date-block" max={today} value={date} onChange={setDate} />
           </Field>
         )}
         <Field label="What for?">

@@ -3,6 +3,7 @@ import { queryString } from '../api/client';
 import { exportRows } from '../api/export';
 import { useResource } from '../api/resource';
 import { dayKey } from '../lib/dates';
+import { longDateText } from '../lib/dayFirst';
 import { moneyText } from '../lib/money';
 import type { Period } from '../lib/periods';
 import { countText, type Pack } from '../lib/text';
@@ -13,6 +14,7 @@ import { navigate } from '../screens/routes';
 import { useSession } from '../session';
 import { EmptyState, ErrorBox, Loading, Money, useBusy } from '../ui/bits';
 import { SearchBox, Segmented } from '../ui/controls';
+import { DateInput } from '../ui/DateInput';
 import { toast } from '../ui/toast';
 import { marginText, nextSort, sortRows, type SortKey, type Sorting } from './reports';
 
@@ -374,7 +376,7 @@ export function DayTab() {
   return (
     <div className="panel panel-pad day-summary">
       <div className="filter-bar">
-        <input className="input input-auto" type="date" aria-label="Day" max={today} value={date} onChange={(e) => e.target.value && setDate(e.target.value)} />
+        <DateInput label="Day" max={today} value={date} onChange={setDate} />
         <button type="button" className="btn btn-primary" disabled={busy || !d} onClick={() => void print()}>
           Print day summary
         </button>
@@ -385,7 +387,7 @@ export function DayTab() {
       ) : (
         <div className="side-by-side">
           <div>
-            <PanelHead title={d.date} />
+            <PanelHead title={longDateText(d.date)} />
             <Statement
               rows={[
                 { label: 'Receipts', value: String(d.sales_count ?? 0) },

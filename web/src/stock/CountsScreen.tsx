@@ -10,7 +10,7 @@ import { askConfirm } from '../ui/ConfirmDialog';
 import { Field } from '../ui/Field';
 import { Modal } from '../ui/Modal';
 import { QuantityInput } from '../ui/QuantityInput';
-import { EmptyState, ErrorBox, Loading, Money, PageHead, useBusy } from '../ui/bits';
+import { EmptyState, ErrorBox, Money, PageHead, useBusy, Waiting } from '../ui/bits';
 import { SearchBox, Segmented } from '../ui/controls';
 import { Icon } from '../ui/icons';
 import { toast } from '../ui/toast';
@@ -82,8 +82,8 @@ function CountList() {
           </button>
         </div>
       )}
-      {list.loading && !list.data ? (
-        <Loading />
+      {!list.data ? (
+        <Waiting error={list.error} />
       ) : rows.length === 0 ? (
         <div className="panel">
           <EmptyState
@@ -439,8 +439,8 @@ function CountSheet({ id }: { id: number }) {
         />
         <Segmented label="Show" value={filter} onChange={setFilter} options={filters} />
       </div>
-      {res.loading && !d ? (
-        <Loading />
+      {!d ? (
+        <Waiting error={res.error} />
       ) : (
         <div className="panel table-wrap list-scroll">
           {rows.length === 0 ? (
