@@ -92,7 +92,7 @@ describe('the back-office screens against the shop program', () => {
     await page.getByRole('radio', { name: 'This delivery’s price' }).click();
     await page.getByLabel('Supplier').fill('Kasapreko depot');
     await page.getByRole('button', { name: 'Save delivery' }).click();
-    await toast('Delivery saved: 2 items added to stock.').waitFor();
+    await toast('Delivery saved: 48 pieces added to stock.').waitFor();
     await page.getByText('Add the items that arrived').waitFor();
     const malta = await product(ids.malta);
     assert.equal(malta.stock, 148);

@@ -47,7 +47,7 @@ export function ActivityScreen() {
         title="Activity"
         subtitle="Everything people did in the system, with their name and the time. Nothing here can be deleted."
         actions={
-          <button type="button" className="btn" onClick={() => void doExport()}>
+          <button type="button" className="btn" disabled={rows.length === 0} onClick={() => void doExport()}>
             Export
           </button>
         }

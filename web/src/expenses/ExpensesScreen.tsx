@@ -64,6 +64,7 @@ export function ExpensesScreen() {
       toast.error(err);
       return;
     }
+    toast.ok(`Expense deleted: ${e.category}, ${m(e.amount)}.`);
     notifyChanged();
   };
 
@@ -85,7 +86,7 @@ export function ExpensesScreen() {
         }
         actions={
           isAdmin && (
-            <button type="button" className="btn" onClick={() => void doExport()}>
+            <button type="button" className="btn" disabled={rows.length === 0} onClick={() => void doExport()}>
               Export
             </button>
           )

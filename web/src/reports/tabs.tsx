@@ -87,7 +87,7 @@ export function ProductsTab({ period }: { period: Period }) {
           ]}
         />
         <SearchBox value={filter} onChange={setFilter} placeholder="Filter" className="search-wide" />
-        <button type="button" className="btn" onClick={() => void doExport()}>
+        <button type="button" className="btn" disabled={rows.length === 0} onClick={() => void doExport()}>
           Export
         </button>
       </div>
@@ -315,7 +315,7 @@ export function StockTab() {
             ]}
           />
           <SearchBox value={text} onChange={setText} placeholder="Filter" className="search-wide" />
-          <button type="button" className="btn" onClick={() => void doExport()}>
+          <button type="button" className="btn" disabled={rows.length === 0} onClick={() => void doExport()}>
             Export
           </button>
         </div>

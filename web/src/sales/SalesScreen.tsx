@@ -14,6 +14,7 @@ import { SearchBox } from '../ui/controls';
 import { paidByText } from '../stock/words';
 import '../stock/back-office.css';
 import { ReceiptDrawer } from './ReceiptDrawer';
+import { countOf } from '../lib/text';
 
 export interface SaleRow {
   id: number;
@@ -150,7 +151,7 @@ export function SalesScreen({ arg }: { arg?: string }) {
           <div className="tile-value">
             <Money value={t.sales} cur={cur} />
           </div>
-          <div className="tile-sub">{t.receipts} receipts</div>
+          <div className="tile-sub">{countOf(t.receipts, 'receipt')}</div>
         </div>
         <div className="tile">
           <div className="tile-label">Cash</div>

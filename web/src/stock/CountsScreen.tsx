@@ -18,6 +18,7 @@ import type { Category } from '../products/ProductsScreen';
 import { BAD_COUNT, countFilterMatches, countTotals, defaultCountTitle, readCountEntry, type CountFilter, type CountItem } from './countEntry';
 import { hasBarcode, signedText, type Product } from './words';
 import './back-office.css';
+import { countOf } from '../lib/text';
 
 interface CountRow {
   id: number;
@@ -325,8 +326,8 @@ function CountSheet({ id }: { id: number }) {
 
   const finish = async () => {
     const notCounted = totals.items - totals.counted;
-    let body = `Stock for the ${totals.counted} counted products will be set to what you counted.`;
-    if (notCounted > 0) body += ` ${notCounted} products were not counted and will not change.`;
+    let body = `Stock for the ${countOf(totals.counted, 'counted product')} will be set to what you counted.`;
+    if (notCounted > 0) body += ` ${countOf(notCounted, 'product')} ${notCounted === 1 ? 'was' : 'were'} not counted and will not change.`;
     if (isAdmin) body += ` Missing stock worth ${cur} ${moneyText(totals.shortValue)} at cost will be recorded as a loss.`;
     if (!(await askConfirm({ title: 'Finish the stock count?', body, yesLabel: 'Finish count' }))) return;
     await run(async () => {
@@ -353,6 +354,7 @@ function CountSheet({ id }: { id: number }) {
     await run(async () => {
       try {
         await post(`/stock/counts/${id}/finish`, { cancel: true });
+        toast.ok('Stock count cancelled. Nothing in stock changed.');
         notifyChanged();
         void reload();
       } catch (e) {
@@ -361,7 +363,7 @@ function CountSheet({ id }: { id: number }) {
     });
   };
 
-  let sub = d ? `${totals.counted} of ${totals.items} products counted.` : '';
+  let sub = d ? `${totals.counted} of ${countOf(totals.items, 'product')} counted.` : '';
   if (d && d.count.status === 'completed') sub += ` Finished ${whenText(d.count.finished_at)}.`;
   if (d && d.count.status === 'cancelled') sub += ` Cancelled ${whenText(d.count.finished_at)}.`;
 

@@ -6,7 +6,7 @@ import { dayKey, whenText } from '../lib/dates';
 import { notifyChanged, onChanged } from '../lib/events';
 import { moneyText, parseWholeNumber } from '../lib/money';
 import type { Period } from '../lib/periods';
-import { countText, largestPack, sizeLabel } from '../lib/text';
+import { countOf, countText, largestPack, sizeLabel } from '../lib/text';
 import { ProductPicker } from '../products/ProductPicker';
 import { AdjustDialog } from '../products/AdjustDialog';
 import { navigate } from '../screens/routes';
@@ -69,6 +69,11 @@ export interface DeliveryLine {
   newPrice: number | undefined;
 }
 
+// Pieces a delivery brings in: each line's quantity times the pieces in its size.
+export function deliveryPieces(lines: DeliveryLine[]): number {
+  return lines.reduce((s, l) => s + (parseWholeNumber(l.qty) ?? 0) * (sizeOf(l.product, l.packId)?.qty ?? 1), 0);
+}
+
 export function sizeOf(p: Product, packId: number) {
   return p.packs.find((k) => k.id === packId) ?? null;
 }
@@ -108,7 +113,8 @@ function ReceiveTab() {
   );
 
   const setLine = (key: number, patch: Partial<DeliveryLine>) => setLines((ls) => ls.map((l) => (l.key === key ? { ...l, ...patch } : l)));
-  const units = lines.reduce((s, l) => s + (parseWholeNumber(l.qty) ?? 0), 0);
+  // counted in pieces, as the deliveries list counts them
+  const pieces = deliveryPieces(lines);
   const costTotal = lines.reduce((s, l) => s + (parseWholeNumber(l.qty) ?? 0) * (l.cost ?? 0), 0);
 
   const save = () => {
@@ -129,7 +135,7 @@ function ReceiveTab() {
             ...(l.newPrice !== undefined ? { sell_price: l.newPrice } : {}),
           })),
         });
-        toast.ok(`Delivery saved: ${units} items added to stock.`);
+        toast.ok(`Delivery saved: ${countOf(pieces, 'piece')} added to stock.`);
         setLines([]);
         setSupplier('');
         setInvoice('');
@@ -248,7 +254,7 @@ function ReceiveTab() {
             <tfoot>
               <tr className="lines-foot">
                 <td colSpan={3} />
-                <td>{units} items</td>
+                <td>{countOf(pieces, 'piece')}</td>
                 {isAdmin && <td colSpan={2} />}
                 {isAdmin && <td className="num">{moneyText(costTotal)}</td>}
                 <td />
