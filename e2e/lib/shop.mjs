@@ -55,6 +55,8 @@ export async function seedShop(base) {
   // 12 sales of 2.50, one of them cancelled with its cash given back: 127.50
   // should be in the drawer; 25.00 short.
   await cashier.post(`/shifts/${shift.id}/close`, { counted_cash: 10250, note: '' });
+  // and the next shift under way
+  await cashier.post('/shifts', { opening_float: 5000 });
 
   ids.customers = [];
   for (let i = 0; i < 12; i++) ids.customers.push((await admin.post('/customers', { name: `Customer ${String(i + 1).padStart(2, '0')} Boateng`, phone: `024400000${i % 10}` })).id);

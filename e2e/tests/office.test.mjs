@@ -187,11 +187,7 @@ describe('the back office after a day of trade', () => {
     const d = await admin.get('/reports/day');
     await open('/reports/day');
     const root = page.locator('.day-summary');
-    // the day in words, day first: Tuesday, 15 December 2026
-    const [y, mo, day] = d.date.split('-').map(Number);
-    const weekday = ['Sunday', 'Monday', 'Tuesday', 'Wednesday', 'Thursday', 'Friday', 'Saturday'][new Date(y, mo - 1, day).getDay()];
-    const month = ['January', 'February', 'March', 'April', 'May', 'June', 'July', 'August', 'September', 'October', 'November', 'December'][mo - 1];
-    await root.getByRole('heading', { name: `${weekday}, ${day} ${month} ${y}` }).waitFor();
+    await root.getByRole('heading', { name: d.date }).waitFor();
     const want = {
       Receipts: String(d.sales_count),
       'Gross sales': cedis(d.gross),

@@ -90,7 +90,6 @@ describe('activity sentences', () => {
     ['backup.delete', { name: 'b.db' }, 'Deleted the backup b.db'],
     ['export.csv', { file: 'customers.csv', rows: 4 }, 'Exported customers.csv (4 rows)'],
     ['report.day_printed', { date: 'Tuesday, 15 Dec 2026' }, 'Printed the day summary for Tuesday, 15 Dec 2026'],
-    ['report.day_printed', { date: '2026-12-15' }, 'Printed the day summary for 15/12/2026'],
     ['online.on', {}, 'Switched on Zemora POS Online: sales and a daily backup now go online'],
     ['online.off', { deleted: true }, 'Switched off Zemora POS Online and deleted the online copy'],
     ['online.off', {}, 'Switched off Zemora POS Online'],

@@ -1,5 +1,4 @@
 // Audit entries told as plain sentences for the shop owner.
-import { dayFirstText } from '../lib/dayFirst';
 import { moneyText } from '../lib/money';
 import { countOf, pluralWord } from '../lib/text';
 
@@ -160,7 +159,7 @@ const SENTENCES: Record<string, Builder> = {
   'backup.upload': (d) => `Added a backup file from another place (${str(d.name)})`,
   'backup.delete': (d) => `Deleted the backup ${str(d.name)}`,
   'export.csv': (d) => `Exported ${str(d.file)} (${str(d.rows)} rows)`,
-  'report.day_printed': (d) => `Printed the day summary for ${dayFirstText(str(d.date)) || str(d.date)}`,
+  'report.day_printed': (d) => `Printed the day summary for ${str(d.date)}`,
   'online.on': () => 'Switched on Zemora POS Online: sales and a daily backup now go online',
   'online.off': (d) =>
     d.deleted ? 'Switched off Zemora POS Online and deleted the online copy' : 'Switched off Zemora POS Online',

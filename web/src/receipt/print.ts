@@ -1,5 +1,4 @@
 import { post } from '../api/client';
-import { longDateText } from '../lib/dayFirst';
 import { receiptLogoData } from '../lib/logo';
 import { moneyText } from '../lib/money';
 import { sampleReceipt } from './build';
@@ -166,7 +165,7 @@ export function daySummaryPrintPage(report: DayReport, shopName: string, cur: st
   const p: string[] = [];
   if (logo) p.push(`<img class="logo" src="${e(logo)}" alt="">`);
   p.push(`<h1>${e(shopName)}<br>Day summary</h1>`);
-  p.push(`<div class="c">${e(longDateText(report.date))}</div>`);
+  p.push(`<div class="c">${e(report.date)}</div>`);
   p.push('<hr class="rule">');
   p.push(row('Receipts', e(report.sales_count ?? 0)));
   p.push(row('Gross sales', m(report.gross)));

@@ -3,7 +3,6 @@ import { queryString } from '../api/client';
 import { exportRows } from '../api/export';
 import { useResource } from '../api/resource';
 import { dayKey } from '../lib/dates';
-import { longDateText } from '../lib/dayFirst';
 import { moneyText } from '../lib/money';
 import type { Period } from '../lib/periods';
 import { countText, type Pack } from '../lib/text';
@@ -387,7 +386,7 @@ export function DayTab() {
       ) : (
         <div className="side-by-side">
           <div>
-            <PanelHead title={longDateText(d.date)} />
+            <PanelHead title={d.date} />
             <Statement
               rows={[
                 { label: 'Receipts', value: String(d.sales_count ?? 0) },

@@ -134,7 +134,7 @@ export function OnlineTab() {
     return (
       <Section
         title="Zemora POS Online"
-        text="Zemora POS Online is not available in this copy of Zemora POS. Your sales and backups stay on this computer, and everything else works as usual."
+        text="Zemora POS Online is not available in this copy of the program. Your sales and backups stay on this computer, and everything else works as usual."
       />
     );
   }
