@@ -163,9 +163,9 @@ describe('the back-office screens against the shop program', () => {
     assert.match(await row.innerText(), /(^|\s)-1(\s|$)/);
 
     await page.getByRole('button', { name: 'Finish count' }).click();
-    await dialog().getByText('Stock for the 1 counted products will be set to what you counted. 2 products were not counted and will not change.', { exact: false }).waitFor();
+    await dialog().getByText('Stock for the 1 counted product will be set to what you counted. 2 products were not counted and will not change.', { exact: false }).waitFor();
     await dialog().getByRole('button', { name: 'Finish count' }).click();
-    await dialog().getByText('Stock updated for 1 products.').waitFor();
+    await dialog().getByText('Stock updated for 1 product.').waitFor();
     await dialog().getByRole('button', { name: 'Done' }).click();
     assert.equal((await product(ids.milo)).stock, 34);
     assert.equal((await product(ids.malta)).stock, 148);

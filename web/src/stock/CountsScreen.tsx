@@ -505,7 +505,7 @@ function CountSheet({ id }: { id: number }) {
           }
         >
           <div className="stack">
-            <p>Stock updated for {result.changed} products.</p>
+            <p>Stock updated for {countOf(result.changed, 'product')}.</p>
             <dl className="facts">
               <dt>Products counted</dt>
               <dd>{result.counted}</dd>
