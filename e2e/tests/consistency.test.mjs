@@ -5,6 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { launchBrowser, shotPath, startServer } from '../lib/harness.mjs';
+import { lowContrast, settled } from '../lib/layout.mjs';
 import { CASHIER, openRoute, seedShop, signInPage } from '../lib/shop.mjs';
 
 let server;
@@ -85,6 +86,8 @@ describe('the back office says things one way', () => {
     await from.press('Alt+ArrowDown');
     const grid = page.getByRole('grid');
     await grid.waitFor();
+    await settled(page);
+    assert.deepEqual(await lowContrast(page, '.calendar'), [], 'the calendar is readable');
     await page.keyboard.press('ArrowRight');
     sent = nextQuery('/audit');
     await page.keyboard.press('Enter');

@@ -172,6 +172,19 @@ describe('the back office at the sizes shops use', () => {
       assert.ok(day.width < 400, `${label(screen)}: the day box is ${day.width} px wide`);
     });
 
+    step(`a date box's calendar opens whole inside the window at ${label(screen)}`, async () => {
+      await page.setViewportSize(screen);
+      await open('/reports/staff');
+      // the last box of the heading, at the window's right edge
+      await page.getByRole('button', { name: 'To: choose on a calendar' }).click();
+      await page.getByRole('grid').waitFor();
+      await settled(page);
+      const cal = await page.locator('.calendar').boundingBox();
+      assert.ok(inside(cal, view(screen)), `${label(screen)}: the calendar ${JSON.stringify(cal)} leaves the window`);
+      await page.keyboard.press('Escape');
+      await page.getByRole('grid').waitFor({ state: 'detached' });
+    });
+
     step(`notices over a drawer and a dialog cover neither at ${label(screen)}`, async () => {
       await page.setViewportSize(screen);
       // The alerts' first answer, which brings a notice, is held back until
