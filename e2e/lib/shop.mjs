@@ -3,7 +3,7 @@
 // than a screen, a product with a very long name, staff with and without
 // cash-ups, and a stock count in progress.
 import assert from 'node:assert/strict';
-import { apiClient } from './harness.mjs';
+import { apiClient, launchBrowser, shotPath, startServer } from './harness.mjs';
 
 export const ADMIN = { full_name: 'Ama Owusu', username: 'ama', password: '4321' };
 export const CASHIER = { full_name: 'Kofi Mensah', username: 'kofi', password: '2468' };
@@ -71,6 +71,41 @@ export async function seedShop(base) {
   ids.count = (await admin.post('/stock/counts', { title: 'Stock count for the month', category_id: 0 })).id;
   assert.ok(ids.count > 0);
   return { admin, cashier, ids };
+}
+
+// The program on a seeded shop and a Chromium page signed in as the owner;
+// `close` stops both.
+export async function openSeededShop(size = { width: 1366, height: 768 }) {
+  const server = await startServer();
+  const shop = await seedShop(server.base);
+  const browser = await launchBrowser();
+  const page = browser.context.pages()[0] ?? (await browser.context.newPage());
+  page.setDefaultTimeout(15000);
+  page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
+  await page.setViewportSize(size);
+  await signInPage(page, server.base);
+  const close = async () => {
+    await browser.close();
+    await server.stop();
+  };
+  return { server, shop, page, close };
+}
+
+// Checks that stand alone (one failing does not skip the next); a failing
+// one leaves a picture named after it.
+export function standalone(it, getPage, prefix) {
+  return function check(name, fn) {
+    it(name, async () => {
+      try {
+        await fn();
+      } catch (e) {
+        await getPage()
+          ?.screenshot({ path: shotPath(`${prefix}${name.replace(/\W+/g, '-')}`) })
+          .catch(() => undefined);
+        throw e;
+      }
+    });
+  };
 }
 
 // Signs the browser in as `who` and opens the client.

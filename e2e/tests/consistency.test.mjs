@@ -4,14 +4,13 @@
 // something cannot be done.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, shotPath, startServer } from '../lib/harness.mjs';
 import { lowContrast, settled } from '../lib/layout.mjs';
-import { CASHIER, openRoute, seedShop, signInPage } from '../lib/shop.mjs';
+import { CASHIER, openRoute, openSeededShop, standalone } from '../lib/shop.mjs';
 
 let server;
-let browser;
 let page;
 let shop;
+let close;
 const open = (route) => openRoute(page, server.base, route);
 const toast = (text) => page.locator('.toast', { hasText: text });
 const dialog = (name) => page.getByRole('dialog', { name });
@@ -20,16 +19,11 @@ const two = (n) => String(n).padStart(2, '0');
 const key = (d) => `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}`;
 const dayFirst = (d) => `${two(d.getDate())}/${two(d.getMonth() + 1)}/${d.getFullYear()}`;
 
-// Each check stands alone; a failing one leaves a picture named after it.
-function check(name, fn) {
-  it(name, async () => {
-    try {
-      await fn();
-    } catch (e) {
-      await page?.screenshot({ path: shotPath(`consistency-failed-${name.replace(/\W+/g, '-')}`) }).catch(() => undefined);
-      throw e;
-    }
-  });
+const check = standalone(it, () => page, 'consistency-failed-');
+
+// A customer who bought one item (2.50) on credit from the cashier.
+async function buyOnCredit(customer, product) {
+  await shop.cashier.post('/sales', { items: [{ product_id: product, pack_id: 0, qty: 1 }], credit: 250, customer_id: customer, expected_total: 250 });
 }
 
 // The query of the next GET to `path` the page makes.
@@ -41,19 +35,11 @@ function nextQuery(path) {
 
 describe('the back office says things one way', () => {
   before(async () => {
-    server = await startServer();
-    shop = await seedShop(server.base);
-    browser = await launchBrowser();
-    page = browser.context.pages()[0] ?? (await browser.context.newPage());
-    page.setDefaultTimeout(15000);
-    page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
-    await page.setViewportSize({ width: 1366, height: 768 });
-    await signInPage(page, server.base);
+    ({ server, shop, page, close } = await openSeededShop());
   });
 
   after(async () => {
-    await browser?.close();
-    await server?.stop();
+    await close?.();
   });
 
   check('date boxes show and take the day first, by keyboard too', async () => {
@@ -184,12 +170,7 @@ describe('the back office says things one way', () => {
 
   check('a debt paid by MoMo reads MoMo in the activity', async () => {
     const customer = shop.ids.customers[1];
-    await shop.cashier.post('/sales', {
-      items: [{ product_id: shop.ids.plain[20], pack_id: 0, qty: 1 }],
-      credit: 250,
-      customer_id: customer,
-      expected_total: 250,
-    });
+    await buyOnCredit(customer, shop.ids.plain[20]);
     await shop.admin.post(`/customers/${customer}/payments`, { amount: 100, method: 'momo', note: '' });
     await open('/activity');
     // exact: a match that ignores case would take momo for MoMo
@@ -206,12 +187,7 @@ describe('the back office says things one way', () => {
 
   check('a payment over the balance says why it cannot be recorded', async () => {
     const customer = shop.ids.customers[2];
-    await shop.cashier.post('/sales', {
-      items: [{ product_id: shop.ids.plain[21], pack_id: 0, qty: 1 }],
-      credit: 250,
-      customer_id: customer,
-      expected_total: 250,
-    });
+    await buyOnCredit(customer, shop.ids.plain[21]);
     await open(`/customers/${customer}`);
     await page.locator('.drawer').getByRole('button', { name: 'Record payment' }).click();
     const pay = dialog('Payment from Customer 03 Boateng');

@@ -4,26 +4,16 @@
 // out, and notices shown over a drawer or dialog cover none of it.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, shotPath, startServer } from '../lib/harness.mjs';
+import { shotPath } from '../lib/harness.mjs';
 import { boxes, boxesAtOnce, inside, overlaps, SCREENS, settled } from '../lib/layout.mjs';
 import { wholeRows, textLines } from '../lib/rows.mjs';
-import { CASHIER, HELPER, LONG_NAME, openRoute, seedShop, signInPage } from '../lib/shop.mjs';
+import { CASHIER, HELPER, LONG_NAME, openRoute, openSeededShop, standalone } from '../lib/shop.mjs';
 
 let server;
-let browser;
 let page;
 let shop;
-// Each check stands alone; a failing one leaves a picture named after it.
-function step(name, fn) {
-  it(name, async () => {
-    try {
-      await fn();
-    } catch (e) {
-      await page?.screenshot({ path: shotPath(`layout-failed-${name.replace(/\W+/g, '-')}`) }).catch(() => undefined);
-      throw e;
-    }
-  });
-}
+let close;
+const step = standalone(it, () => page, 'layout-failed-');
 const label = ({ width, height }) => `${width}×${height}`;
 const view = (s) => ({ x: 0, y: 0, width: s.width, height: s.height });
 const open = (route) => openRoute(page, server.base, route);
@@ -45,18 +35,11 @@ const LISTS = () => [
 
 describe('the back office at the sizes shops use', () => {
   before(async () => {
-    server = await startServer();
-    shop = await seedShop(server.base);
-    browser = await launchBrowser();
-    page = browser.context.pages()[0] ?? (await browser.context.newPage());
-    page.setDefaultTimeout(15000);
-    page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
-    await signInPage(page, server.base);
+    ({ server, shop, page, close } = await openSeededShop());
   });
 
   after(async () => {
-    await browser?.close();
-    await server?.stop();
+    await close?.();
   });
 
   for (const screen of SCREENS) {
