@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
 import { lowContrast, settled } from '../lib/layout.mjs';
-import { CASHIER, openRoute, openSeededShop, standalone } from '../lib/shop.mjs';
+import { CASHIER, openRoute, openSeededShop, standalone } from '../lib/trade-day.mjs';
 
 let server;
 let page;

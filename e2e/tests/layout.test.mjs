@@ -7,7 +7,7 @@ import { after, before, describe, it } from 'node:test';
 import { shotPath } from '../lib/harness.mjs';
 import { boxes, boxesAtOnce, inside, overlaps, SCREENS, settled } from '../lib/layout.mjs';
 import { wholeRows, textLines } from '../lib/rows.mjs';
-import { CASHIER, HELPER, LONG_NAME, openRoute, openSeededShop, standalone } from '../lib/shop.mjs';
+import { CASHIER, HELPER, LONG_NAME, openRoute, openSeededShop, standalone } from '../lib/trade-day.mjs';
 
 let server;
 let page;
