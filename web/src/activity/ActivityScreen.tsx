@@ -7,7 +7,7 @@ import type { Period } from '../lib/periods';
 import { Chip } from '../office/bits';
 import { useSession } from '../session';
 import { PeriodPicker } from '../ui/PeriodPicker';
-import { EmptyState, ErrorBox, PageHead, Waiting } from '../ui/bits';
+import { EmptyState, ErrorBox, Loading, PageHead } from '../ui/bits';
 import { SearchBox } from '../ui/controls';
 import { ACTIVITY_GROUPS, activitySentence, inGroup, needsCheck, readDetails, type AuditEntry } from './sentences';
 
@@ -66,7 +66,7 @@ export function ActivityScreen() {
       <div className="panel">
         <ErrorBox error={r.error} />
         {!r.data ? (
-          <Waiting error={r.error} />
+          r.error ? null : <Loading />
         ) : rows.length === 0 ? (
           <EmptyState icon="activity" title="Nothing recorded for this filter" />
         ) : (

@@ -13,7 +13,7 @@ import { Field } from '../ui/Field';
 import { Modal } from '../ui/Modal';
 import { MoneyInput } from '../ui/MoneyInput';
 import { PeriodPicker } from '../ui/PeriodPicker';
-import { EmptyState, ErrorBox, Loading, Money, PageHead, useBusy, Waiting } from '../ui/bits';
+import { EmptyState, ErrorBox, Loading, Money, PageHead, useBusy } from '../ui/bits';
 import { Segmented } from '../ui/controls';
 import { toast } from '../ui/toast';
 import {
@@ -105,7 +105,7 @@ export function CashScreen({ arg }: { arg?: string }) {
             <PeriodPicker value={period} onChange={setPeriod} />
           </div>
           <ErrorBox error={list.error} />
-          {!list.data ? <Waiting error={list.error} /> : <ShiftTable rows={list.data} />}
+          {!list.data ? (list.error ? null : <Loading />) : <ShiftTable rows={list.data} />}
         </div>
       )}
       {isAdmin && shiftId !== null && <ShiftDrawer id={shiftId} onClose={() => navigate('/cash')} />}

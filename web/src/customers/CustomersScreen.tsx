@@ -12,7 +12,7 @@ import { Drawer } from '../ui/Drawer';
 import { Field } from '../ui/Field';
 import { Modal } from '../ui/Modal';
 import { MoneyInput } from '../ui/MoneyInput';
-import { EmptyState, ErrorBox, Loading, Money, PageHead, useBusy, Waiting } from '../ui/bits';
+import { EmptyState, ErrorBox, Loading, Money, PageHead, useBusy } from '../ui/bits';
 import { CheckOption, SearchBox, Segmented } from '../ui/controls';
 import { toast } from '../ui/toast';
 
@@ -96,8 +96,9 @@ export function CustomersScreen({ arg }: { arg?: string }) {
       </div>
       <div className="panel">
         <ErrorBox error={list.error} />
+        {/* "No customers yet" only after a real, empty answer: not when the program could not be reached */}
         {!list.data ? (
-          <Waiting error={list.error} />
+          list.error ? null : <Loading />
         ) : rows.length === 0 ? (
           <EmptyState icon="people" title="No customers yet" text="Customers are added when you sell on credit, or here." />
         ) : (

@@ -13,7 +13,7 @@ import { askConfirm } from '../ui/ConfirmDialog';
 import { Field } from '../ui/Field';
 import { MoneyInput } from '../ui/MoneyInput';
 import { PeriodPicker } from '../ui/PeriodPicker';
-import { EmptyState, ErrorBox, Money, PageHead, useBusy, Waiting } from '../ui/bits';
+import { EmptyState, ErrorBox, Loading, Money, PageHead, useBusy } from '../ui/bits';
 import { Icon } from '../ui/icons';
 import { DateInput } from '../ui/DateInput';
 import { toast } from '../ui/toast';
@@ -64,8 +64,8 @@ export function ExpensesScreen() {
       toast.error(err);
       return;
     }
-    toast.ok(`Expense deleted: ${e.category}, ${m(e.amount)}.`);
     notifyChanged();
+    toast.ok(`Expense deleted: ${e.category}, ${m(e.amount)}.`);
   };
 
   const doExport = () =>
@@ -102,7 +102,7 @@ export function ExpensesScreen() {
           <div className="panel">
             <ErrorBox error={list.error} />
             {!list.data ? (
-              <Waiting error={list.error} />
+              list.error ? null : <Loading />
             ) : rows.length === 0 ? (
               <EmptyState icon="wallet" title="No expenses in this period" />
             ) : (

@@ -7,7 +7,7 @@ import { moneyText } from '../lib/money';
 import { countText, unitWord } from '../lib/text';
 import { navigate, useRoute } from '../screens/routes';
 import { useSession } from '../session';
-import { EmptyState, ErrorBox, PageHead, Waiting } from '../ui/bits';
+import { EmptyState, ErrorBox, Loading, PageHead } from '../ui/bits';
 import { SearchBox, Segmented } from '../ui/controls';
 import { Icon } from '../ui/icons';
 import { hasBarcode, marginOf, stockFilterMatches, type Product, type StockFilter } from '../stock/words';
@@ -150,7 +150,7 @@ export function ProductsScreen({ arg }: { arg?: string }) {
       </div>
       <ErrorBox error={list.error} />
       {!list.data ? (
-        <Waiting error={list.error} />
+        list.error ? null : <Loading />
       ) : rows.length === 0 ? (
         <div className="panel">
           {products.length > 0 || filter !== 'all' || categoryId ? (

@@ -9,7 +9,7 @@ import type { Period } from '../lib/periods';
 import { navigate } from '../screens/routes';
 import { useSession } from '../session';
 import { PeriodPicker } from '../ui/PeriodPicker';
-import { EmptyState, ErrorBox, Money, PageHead, Waiting } from '../ui/bits';
+import { EmptyState, ErrorBox, Loading, Money, PageHead } from '../ui/bits';
 import { SearchBox } from '../ui/controls';
 import { paidByText } from '../stock/words';
 import '../stock/back-office.css';
@@ -184,7 +184,7 @@ export function SalesScreen({ arg }: { arg?: string }) {
       </div>
       <ErrorBox error={list.error} />
       {!list.data ? (
-        <Waiting error={list.error} />
+        list.error ? null : <Loading />
       ) : rows.length === 0 ? (
         <div className="panel">
           <EmptyState icon="receipt" title="No sales in this period" />

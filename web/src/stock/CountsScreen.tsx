@@ -10,7 +10,7 @@ import { askConfirm } from '../ui/ConfirmDialog';
 import { Field } from '../ui/Field';
 import { Modal } from '../ui/Modal';
 import { QuantityInput } from '../ui/QuantityInput';
-import { EmptyState, ErrorBox, Money, PageHead, useBusy, Waiting } from '../ui/bits';
+import { EmptyState, ErrorBox, Loading, Money, PageHead, useBusy } from '../ui/bits';
 import { SearchBox, Segmented } from '../ui/controls';
 import { Icon } from '../ui/icons';
 import { toast } from '../ui/toast';
@@ -84,7 +84,7 @@ function CountList() {
         </div>
       )}
       {!list.data ? (
-        <Waiting error={list.error} />
+        list.error ? null : <Loading />
       ) : rows.length === 0 ? (
         <div className="panel">
           <EmptyState
@@ -442,7 +442,7 @@ function CountSheet({ id }: { id: number }) {
         <Segmented label="Show" value={filter} onChange={setFilter} options={filters} />
       </div>
       {!d ? (
-        <Waiting error={res.error} />
+        res.error ? null : <Loading />
       ) : (
         <div className="panel table-wrap list-scroll">
           {rows.length === 0 ? (

@@ -14,7 +14,7 @@ import { useSession } from '../session';
 import { Field } from '../ui/Field';
 import { MoneyInput } from '../ui/MoneyInput';
 import { PeriodPicker } from '../ui/PeriodPicker';
-import { EmptyState, ErrorBox, Money, PageHead, useBusy, Waiting } from '../ui/bits';
+import { EmptyState, ErrorBox, Loading, Money, PageHead, useBusy } from '../ui/bits';
 import { Segmented } from '../ui/controls';
 import { Icon } from '../ui/icons';
 import { toast } from '../ui/toast';
@@ -397,7 +397,7 @@ function HistoryTab() {
       </div>
       <ErrorBox error={list.error} />
       {!list.data ? (
-        <Waiting error={list.error} />
+        list.error ? null : <Loading />
       ) : rows.length === 0 ? (
         <div className="panel">
           <EmptyState icon="box" title="No stock movements in this period" />

@@ -63,14 +63,6 @@ export function Loading() {
   return <div className="loading">Loading…</div>;
 }
 
-// What a list shows before its first answer: "Loading…", or nothing when the
-// load failed (its error box says why). An empty state waits for a real,
-// empty answer, so a shop is never told it has no customers when the program
-// could not be reached.
-export function Waiting({ error }: { error: unknown }) {
-  return error ? null : <Loading />;
-}
-
 export function Initials({ name, className }: { name: string; className?: string }) {
   return (
     <span className={`initials${className ? ` ${className}` : ''}`} aria-hidden="true">
