@@ -92,7 +92,7 @@ describe('the back-office screens against the shop program', () => {
     await page.getByRole('radio', { name: 'This delivery’s price' }).click();
     await page.getByLabel('Supplier').fill('Kasapreko depot');
     await page.getByRole('button', { name: 'Save delivery' }).click();
-    await toast('Delivery saved: 2 items added to stock.').waitFor();
+    await toast('Delivery saved: 48 pieces added to stock.').waitFor();
     await page.getByText('Add the items that arrived').waitFor();
     const malta = await product(ids.malta);
     assert.equal(malta.stock, 148);
@@ -124,7 +124,7 @@ describe('the back-office screens against the shop program', () => {
     await dialog().getByText('Stock now: 40. After: 37.').waitFor();
     await dialog().getByText('Value lost: GH¢ 7.50.').waitFor();
     await dialog().getByRole('button', { name: 'Remove 3' }).click();
-    await toast('Milo 3 in 1 strip: \u22123. Now 37 in stock.').waitFor();
+    await toast('Milo 3 in 1 strip: -3. Now 37 in stock.').waitFor();
     // the dialog hands the focus back to the picker
     await expectFocus(picker);
     assert.equal((await product(ids.milo)).stock, 37);
@@ -135,7 +135,7 @@ describe('the back-office screens against the shop program', () => {
     const row = page.locator('tr', { hasText: 'Milo 3 in 1 strip' });
     await row.getByText('Past the date on the box').waitFor();
     assert.match(await row.innerText(), /Adjusted/);
-    assert.match(await row.innerText(), /\u22123/);
+    assert.match(await row.innerText(), /(^|\s)-3(\s|$)/);
   });
 
   step('a count entered after a sale does not call the sold items missing', async () => {
@@ -160,12 +160,12 @@ describe('the back-office screens against the shop program', () => {
     await box.press('Enter');
     await page.getByText('1 of 3 products counted.').waitFor();
     const row = page.locator('tr', { hasText: 'Milo 3 in 1 strip' });
-    assert.match(await row.innerText(), /\u22121/);
+    assert.match(await row.innerText(), /(^|\s)-1(\s|$)/);
 
     await page.getByRole('button', { name: 'Finish count' }).click();
-    await dialog().getByText('Stock for the 1 counted products will be set to what you counted. 2 products were not counted and will not change.', { exact: false }).waitFor();
+    await dialog().getByText('Stock for the 1 counted product will be set to what you counted. 2 products were not counted and will not change.', { exact: false }).waitFor();
     await dialog().getByRole('button', { name: 'Finish count' }).click();
-    await dialog().getByText('Stock updated for 1 products.').waitFor();
+    await dialog().getByText('Stock updated for 1 product.').waitFor();
     await dialog().getByRole('button', { name: 'Done' }).click();
     assert.equal((await product(ids.milo)).stock, 34);
     assert.equal((await product(ids.malta)).stock, 148);

@@ -208,13 +208,14 @@ describe('online, backups and updates panels', () => {
     await page.getByRole('button', { name: 'Switch on Zemora POS Online' }).waitFor();
   });
 
-  step('without the service neither tab shows anything of it', async () => {
+  step('without the service the Online tab says so and the Backups tab shows nothing of it', async () => {
     online.available = false;
     await page.goto(`${server.base}/#/settings/online`);
     await page.reload();
     await page.locator('.tab-on', { hasText: 'Online' }).waitFor();
     await page.waitForLoadState('networkidle');
-    assert.equal(await page.locator('.settings-page').getByText('Zemora POS Online').count(), 0);
+    await page.locator('.settings-page').getByText('Zemora POS Online is not available in this copy of the program.', { exact: false }).waitFor();
+    assert.equal(await page.locator('.settings-section').getByRole('button').count(), 0, 'nothing to switch on');
     await page.goto(`${server.base}/#/settings/backups`);
     await page.locator('.backup-table').waitFor();
     await page.waitForLoadState('networkidle');

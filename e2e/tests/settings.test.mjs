@@ -269,7 +269,7 @@ describe('staff and settings screens', () => {
     await dialog().getByText('Restore this backup?').waitFor();
     const reloaded = page.waitForEvent('load', { timeout: 15000 });
     await dialog().getByRole('button', { name: 'Restore backup' }).click();
-    await toastText('Backup restored. Log in again.').waitFor();
+    await toastText('Backup restored. The screen starts again on the restored data; log in again if it asks you to.').waitFor();
     // The whole page starts again; the restored data decides who is still
     // signed in, so either the frame or the sign-in screen follows.
     await reloaded;

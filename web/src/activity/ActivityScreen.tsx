@@ -47,7 +47,7 @@ export function ActivityScreen() {
         title="Activity"
         subtitle="Everything people did in the system, with their name and the time. Nothing here can be deleted."
         actions={
-          <button type="button" className="btn" onClick={() => void doExport()}>
+          <button type="button" className="btn" disabled={rows.length === 0} onClick={() => void doExport()}>
             Export
           </button>
         }
@@ -65,8 +65,8 @@ export function ActivityScreen() {
       </div>
       <div className="panel">
         <ErrorBox error={r.error} />
-        {r.loading && !r.data ? (
-          <Loading />
+        {!r.data ? (
+          r.error ? null : <Loading />
         ) : rows.length === 0 ? (
           <EmptyState icon="activity" title="Nothing recorded for this filter" />
         ) : (

@@ -1,6 +1,6 @@
 // Audit entries told as plain sentences for the shop owner.
 import { moneyText } from '../lib/money';
-import { pluralWord } from '../lib/text';
+import { countOf, pluralWord } from '../lib/text';
 
 export type Details = Record<string, unknown>;
 
@@ -25,6 +25,9 @@ export function readDetails(text: string | null | undefined): Details {
 
 const num = (v: unknown): number => (typeof v === 'number' && Number.isFinite(v) ? v : Number(v) || 0);
 const str = (v: unknown): string => (v === null || v === undefined ? '' : String(v));
+// How a debt was paid, in the words the screens use (MoMo is a name).
+const PAID_BY: Record<string, string> = { cash: 'cash', momo: 'MoMo', card: 'card' };
+const paidBy = (method: string) => PAID_BY[method] ?? method;
 const lower = (v: unknown) => str(v).toLowerCase();
 const capital = (s: string) => s.charAt(0).toUpperCase() + s.slice(1);
 
@@ -82,7 +85,7 @@ const SENTENCES: Record<string, Builder> = {
   'cart.remove_item': (d, m) => `Removed ${str(d.qty)} × ${str(d.name)} (${m(d.amount)}) from a bill before payment`,
   'cart.reduce_qty': (d) => `Reduced ${str(d.name)} from ${str(d.from)} to ${str(d.to)} on a bill before payment`,
   'cart.clear_cart': (d, m) =>
-    `Cleared a whole bill of ${Array.isArray(d.items) ? d.items.length : 0} lines (${m(d.total)}) before payment`,
+    `Cleared a whole bill of ${countOf(Array.isArray(d.items) ? d.items.length : 0, 'line')} (${m(d.total)}) before payment`,
   'product.create': (d, m) =>
     `Added product ${str(d.name)} at ${m(d.sell_price)}${num(d.stock) !== 0 ? `, ${str(d.stock)} in stock` : ''}`,
   'product.update': (d) => {
@@ -114,7 +117,7 @@ const SENTENCES: Record<string, Builder> = {
     `Changed the price of ${str(d.name)} (${str(d.pack)}): ${moneyText(num(d.old))} → ${moneyText(num(d.new))}`,
   'product.pack_off': (d) => `Stopped selling ${str(d.name)} by the ${lower(d.pack)}`,
   'stock.delivery': (d, m) =>
-    `Received a delivery${str(d.supplier) ? ` from ${str(d.supplier)}` : ''}: ${str(d.items)} lines, cost ${m(d.total_cost)}`,
+    `Received a delivery${str(d.supplier) ? ` from ${str(d.supplier)}` : ''}: ${countOf(num(d.items), 'line')}, cost ${m(d.total_cost)}`,
   'stock.adjust': (d, m) => {
     const qty = num(d.qty);
     let s = `${qty > 0 ? 'Added' : 'Removed'} ${Math.abs(qty)} ${str(d.name)}: ${str(d.reason)}`;
@@ -122,9 +125,9 @@ const SENTENCES: Record<string, Builder> = {
     if (num(d.value) < 0) s += `, worth ${m(-num(d.value))}`;
     return s;
   },
-  'stockcount.start': (d) => `Started “${str(d.title)}” (${str(d.items)} products)`,
+  'stockcount.start': (d) => `Started “${str(d.title)}” (${countOf(num(d.items), 'product')})`,
   'stockcount.complete': (d, m) =>
-    `Finished a stock count: ${num(d.short_qty)} items missing (${m(d.short_cost)}), ${num(d.over_qty)} extra`,
+    `Finished a stock count: ${countOf(num(d.short_qty), 'item')} missing (${m(d.short_cost)}), ${num(d.over_qty)} extra`,
   'stockcount.cancel': () => 'Cancelled a stock count',
   'shift.open': (d, m) => `Started a shift with ${m(d.opening_float)} in the drawer`,
   'shift.close': (d, m) => {
@@ -140,7 +143,7 @@ const SENTENCES: Record<string, Builder> = {
   'customer.create': (d) => `Added customer ${str(d.name)}`,
   'customer.update': (d) => `Edited customer ${str(d.name)}`,
   'customer.payment': (d, m) =>
-    `${str(d.name)} paid ${m(d.amount)} by ${str(d.method)}. Now owes ${m(d.balance_after)}`,
+    `${str(d.name)} paid ${m(d.amount)} by ${paidBy(str(d.method))}. Now owes ${m(d.balance_after)}`,
   'user.create': (d) => `Added ${d.role === 'admin' ? 'admin' : 'sales'} account @${str(d.username)}`,
   'user.update': (d) =>
     `Edited staff account ${str(d.full_name)}${d.password_reset ? ', reset the password' : ''}${

@@ -106,7 +106,7 @@ export function CashScreen({ arg }: { arg?: string }) {
             <PeriodPicker value={period} onChange={setPeriod} />
           </div>
           <ErrorBox error={list.error} />
-          {list.loading && !list.data ? <Loading /> : <ShiftTable rows={list.data ?? []} />}
+          {!list.data ? (list.error ? null : <Loading />) : <ShiftTable rows={list.data} />}
         </div>
       )}
       {isAdmin && shiftId !== null && <ShiftDrawer id={shiftId} onClose={() => navigate('/cash')} />}

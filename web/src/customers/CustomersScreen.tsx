@@ -74,7 +74,7 @@ export function CustomersScreen({ arg }: { arg?: string }) {
         subtitle={`People who buy on credit. Total owed: ${cur} ${moneyText(totalOwed(rows))}`}
         actions={
           <>
-            <button type="button" className="btn" onClick={() => void doExport()}>
+            <button type="button" className="btn" disabled={rows.length === 0} onClick={() => void doExport()}>
               Export
             </button>
             <button type="button" className="btn btn-primary" onClick={() => setAdding(true)}>
@@ -97,8 +97,9 @@ export function CustomersScreen({ arg }: { arg?: string }) {
       </div>
       <div className="panel">
         <ErrorBox error={list.error} />
-        {list.loading && !list.data ? (
-          <Loading />
+        {/* "No customers yet" only after a real, empty answer: not when the program could not be reached */}
+        {!list.data ? (
+          list.error ? null : <Loading />
         ) : rows.length === 0 ? (
           <EmptyState icon="people" title="No customers yet" text="Customers are added when you sell on credit, or here." />
         ) : (
@@ -167,6 +168,9 @@ function CustomerForm({ customer, onClose, onSaved }: { customer?: Customer; onC
       try {
         if (customer) await put(`/customers/${customer.id}`, body);
         else await post('/customers', body);
+        // the name as the program keeps it: runs of spaces made one, ends trimmed
+        const shown = name.trim().replace(/\s+/g, ' ');
+        toast.ok(customer ? `${shown} saved.` : `${shown} added.`);
         onSaved();
       } catch (e) {
         setError(e);
@@ -341,7 +345,8 @@ function PaymentDialog({ customer, onClose, onPaid }: { customer: Customer; onCl
   const [note, setNote] = useState('');
   const [error, setError] = useState<unknown>(null);
   const [busy, run] = useBusy();
-  const valid = amount !== undefined && amount > 0 && amount <= customer.balance;
+  const tooMuch = amount !== undefined && amount > customer.balance;
+  const valid = amount !== undefined && amount > 0 && !tooMuch;
 
   const save = () =>
     run(async () => {
@@ -373,7 +378,16 @@ function PaymentDialog({ customer, onClose, onPaid }: { customer: Customer; onCl
     >
       <div className="stack">
         <p>Owes {m(customer.balance)}.</p>
-        <Field label={`Amount paid (${cur})`}>
+        <Field
+          label={`Amount paid (${cur})`}
+          hint={
+            tooMuch && (
+              <span className="tone-red" role="alert">
+                That is more than {customer.name} owes. The most you can record is {m(customer.balance)}.
+              </span>
+            )
+          }
+        >
           <MoneyInput className="input-lg" value={amount} onChange={setAmount} onEnter={() => void save()} autoFocus data-autofocus />
         </Field>
         <Segmented

@@ -15,6 +15,7 @@ import { MoneyInput } from '../ui/MoneyInput';
 import { PeriodPicker } from '../ui/PeriodPicker';
 import { EmptyState, ErrorBox, FormError, Loading, Money, PageHead, useBusy } from '../ui/bits';
 import { Icon } from '../ui/icons';
+import { DateInput } from '../ui/DateInput';
 import { toast } from '../ui/toast';
 import { byCategory } from './expenses';
 
@@ -78,6 +79,7 @@ export function ExpensesScreen() {
     }
     deleted.current = { id: e.id, at: rows.findIndex((x) => x.id === e.id) };
     notifyChanged();
+    toast.ok(`Expense deleted: ${e.category}, ${m(e.amount)}.`);
   };
 
   const doExport = () =>
@@ -98,7 +100,7 @@ export function ExpensesScreen() {
         }
         actions={
           isAdmin && (
-            <button type="button" className="btn" onClick={() => void doExport()}>
+            <button type="button" className="btn" disabled={rows.length === 0} onClick={() => void doExport()}>
               Export
             </button>
           )
@@ -113,8 +115,8 @@ export function ExpensesScreen() {
         <div className="stack">
           <div className="panel">
             <ErrorBox error={list.error} />
-            {list.loading && !list.data ? (
-              <Loading />
+            {!list.data ? (
+              list.error ? null : <Loading />
             ) : rows.length === 0 ? (
               <EmptyState icon="wallet" title="No expenses in this period" />
             ) : (
@@ -232,7 +234,7 @@ function ExpenseForm({ categories }: { categories: string[] }) {
       <div className="stack">
         {isAdmin && (
           <Field label="Date">
-            <input className="input" type="date" max={today} value={date} onChange={(e) => e.target.value && setDate(e.target.value)} />
+            <DateInput className="date-block" max={today} value={date} onChange={setDate} />
           </Field>
         )}
         <Field label="What for?">

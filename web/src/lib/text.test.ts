@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { countText, initials, pluralWord, sizeLabel, unitWord } from './text';
+import { countOf, countText, initials, pluralWord, sizeLabel, unitWord } from './text';
 
 describe('pluralWord', () => {
   it.each([
@@ -16,6 +16,20 @@ describe('pluralWord', () => {
     ['', ''],
   ])('%s gives %s', (w, want) => {
     expect(pluralWord(w)).toBe(want);
+  });
+});
+
+describe('countOf', () => {
+  it.each([
+    [1, 'receipt', '1 receipt'],
+    [0, 'receipt', '0 receipts'],
+    [2, 'receipt', '2 receipts'],
+    [1, 'line', '1 line'],
+    [12, 'piece', '12 pieces'],
+    [-1, 'item', '-1 item'],
+    [3, 'box', '3 boxes'],
+  ])('%d %s gives %j', (n, word, want) => {
+    expect(countOf(n, word)).toBe(want);
   });
 });
 
@@ -47,8 +61,9 @@ describe('countText', () => {
     [5, '5 bottles'],
     [1, '1 bottle'],
     [0, '0 bottles'],
-    [-30, '\u22121 crate + 6 bottles'],
-    [-5, '\u22125 bottles'],
+    // one minus sign for negatives everywhere: the plain one money uses
+    [-30, '-1 crate + 6 bottles'],
+    [-5, '-5 bottles'],
     [25, '1 crate + 1 bottle'],
   ])('with a crate of 24, %d gives %s', (n, want) => {
     expect(countText(crate, n)).toBe(want);

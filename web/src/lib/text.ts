@@ -31,6 +31,15 @@ export function largestPack(product: CountedProduct): Pack | undefined {
   return p && p.qty > 0 ? p : undefined;
 }
 
+// Negative figures carry one sign everywhere: the plain "-" that money,
+// exported files and receipts use.
+export const MINUS = '-';
+
+// "1 receipt", "3 receipts": the word in the singular for exactly one.
+export function countOf(n: number, word: string): string {
+  return `${n} ${Math.abs(n) === 1 ? word : pluralWord(word)}`;
+}
+
 export function countText(product: CountedProduct, count: number = product.stock ?? 0): string {
   const pack = largestPack(product);
   if (!pack) return String(count);
@@ -44,7 +53,7 @@ export function countText(product: CountedProduct, count: number = product.stock
   }
   if (rest > 0 || packs === 0) parts.push(`${rest} ${unitWord(product, rest)}`);
   const text = parts.join(' + ');
-  return count < 0 ? `\u2212${text}` : text;
+  return count < 0 ? `${MINUS}${text}` : text;
 }
 
 export function sizeLabel(product: CountedProduct, pack?: Pack | null): string {

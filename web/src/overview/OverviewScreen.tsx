@@ -4,7 +4,7 @@ import { BarChart, HorizontalBars, type ChartPoint } from '../charts/BarChart';
 import { hourLabel } from '../charts/scale';
 import { agoText, dayKey, dayLabel, whenText } from '../lib/dates';
 import { shortMoneyText } from '../lib/money';
-import { countText, type Pack } from '../lib/text';
+import { countOf, countText, type Pack } from '../lib/text';
 import { Chip, PanelHead, useMoneyWords } from '../office/bits';
 import { firstName } from '../cashup/cash';
 import { navigate } from '../screens/routes';
@@ -105,7 +105,7 @@ export function OverviewScreen() {
         <br />
         Profit {m(x.profit)}
         <br />
-        {x.receipts} receipts
+        {countOf(x.receipts, 'receipt')}
       </>
     ),
   }));
@@ -121,7 +121,7 @@ export function OverviewScreen() {
       tip: (
         <>
           <b>{hourLabel(h)}</b>
-          {x.receipts} receipts, {m(x.sales)}
+          {countOf(x.receipts, 'receipt')}, {m(x.sales)}
         </>
       ),
     });
@@ -150,7 +150,7 @@ export function OverviewScreen() {
           <div className="tile-label">Receipts today</div>
           <div className="tile-value">{d.today.count}</div>
           <div className="tile-sub">
-            {d.today.items} items, average {m(d.today.count ? Math.round(d.today.net / d.today.count) : 0)}
+            {countOf(d.today.items, 'item')}, average {m(d.today.count ? Math.round(d.today.net / d.today.count) : 0)}
           </div>
         </div>
       </div>

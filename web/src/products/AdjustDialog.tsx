@@ -2,7 +2,7 @@ import { useState } from 'react';
 import { post } from '../api/client';
 import { notifyChanged } from '../lib/events';
 import { moneyText, parseWholeNumber } from '../lib/money';
-import { countText } from '../lib/text';
+import { countText, MINUS } from '../lib/text';
 import { useSession } from '../session';
 import { Field } from '../ui/Field';
 import { CancelButton, Modal } from '../ui/Modal';
@@ -33,7 +33,7 @@ export function AdjustDialog({ product, onClose, onDone }: { product: Product; o
     void run(async () => {
       try {
         await post('/stock/adjust', { product_id: product.id, qty: signed, reason, note });
-        toast.ok(`${product.name}: ${sign > 0 ? '+' : '\u2212'}${amount}. Now ${countText(product, after)} in stock.`);
+        toast.ok(`${product.name}: ${sign > 0 ? '+' : MINUS}${amount}. Now ${countText(product, after)} in stock.`);
         notifyChanged();
         onDone?.();
         onClose();

@@ -150,8 +150,8 @@ export function ProductsScreen({ arg }: { arg?: string }) {
         </select>
       </div>
       <ErrorBox error={list.error} />
-      {list.loading && !list.data ? (
-        <Loading />
+      {!list.data ? (
+        list.error ? null : <Loading />
       ) : rows.length === 0 ? (
         <div className="panel">
           {products.length > 0 || filter !== 'all' || categoryId ? (
@@ -196,7 +196,9 @@ export function ProductsScreen({ arg }: { arg?: string }) {
                 return (
                   <tr key={p.id} {...(isAdmin ? rowLink(() => navigate(`/products/${p.id}`)) : {})}>
                     <td className="cell-name">
-                      <div className="name-wrap">{p.name}</div>
+                      <div className="name-wrap name-clamp" title={p.name}>
+                        {p.name}
+                      </div>
                       {p.barcode && <div className="muted mono small">{p.barcode}</div>}
                     </td>
                     <td>{p.category || '—'}</td>
@@ -219,7 +221,7 @@ export function ProductsScreen({ arg }: { arg?: string }) {
                       <StockCell p={p} />
                     </td>
                     {isAdmin && (
-                      <td className="row-buttons" onClick={(e) => e.stopPropagation()}>
+                      <td className="cell-buttons" onClick={(e) => e.stopPropagation()}>
                         <button type="button" className="btn btn-sm" title="Change price" onClick={() => setDialog({ kind: 'price', product: p })}>
                           Price
                         </button>

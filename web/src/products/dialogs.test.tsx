@@ -118,7 +118,7 @@ describe('the adjustment dialog', () => {
     await settle();
     expect(sent).toEqual([{ path: '/api/stock/adjust', body: { product_id: 2, qty: signed, reason, note: '' } }]);
     const after = 40 + signed;
-    expect(currentToasts().map((t) => t.text)).toEqual([`Milo 3 in 1 strip: ${signed > 0 ? '+' : '\u2212'}${Math.abs(signed)}. Now ${after} in stock.`]);
+    expect(currentToasts().map((t) => t.text)).toEqual([`Milo 3 in 1 strip: ${signed > 0 ? '+' : '-'}${Math.abs(signed)}. Now ${after} in stock.`]);
   });
 
   it('shows the value lost to an admin only', async () => {

@@ -13,6 +13,7 @@ import { PeriodPicker } from '../ui/PeriodPicker';
 import { EmptyState, ErrorBox, Loading, Money, PageHead } from '../ui/bits';
 import { DayTab, ProductsTab, StaffTab, StockTab } from './tabs';
 import { lossWord, marginPercent, monthLong, monthShort, periodDays } from './reports';
+import { countOf } from '../lib/text';
 
 const TABS = [
   { key: 'pnl', label: 'Profit and loss' },
@@ -77,7 +78,7 @@ function ProfitAndLoss({ period }: { period: Period }) {
   const rows: LineItem[] = [
     { label: 'Sales before discounts', value: <Money value={t.gross} /> },
     { label: 'Discounts given', value: t.discount ? <Money value={-t.discount} /> : <Money value={0} /> },
-    { label: `Net sales (${t.count} receipts)`, value: <Money value={t.net} />, kind: 'total' },
+    { label: `Net sales (${countOf(t.count, 'receipt')})`, value: <Money value={t.net} />, kind: 'total' },
     { label: 'Cost of the goods sold', value: <Money value={neg(t.cost)} /> },
     { label: `Gross profit (${margin.toFixed(1)}% margin)`, value: <Money value={t.profit} />, kind: 'total' },
     { label: '', kind: 'gap' },
@@ -87,7 +88,7 @@ function ProfitAndLoss({ period }: { period: Period }) {
   for (const e of s.expenses) rows.push({ label: e.category, value: <Money value={neg(e.amount)} />, kind: 'sub' });
   rows.push({ label: 'Stock lost', value: <Money value={neg(s.stock_loss_total)} /> });
   for (const l of s.stock_losses)
-    rows.push({ label: `${lossWord(l.reason)} (${l.qty} items)`, value: <Money value={neg(l.amount)} />, kind: 'sub' });
+    rows.push({ label: `${lossWord(l.reason)} (${countOf(l.qty, 'item')})`, value: <Money value={neg(l.amount)} />, kind: 'sub' });
   if (s.stock_gain_total > 0) rows.push({ label: 'Extra stock found', value: `+${moneyText(s.stock_gain_total)}` });
   rows.push({ label: 'Net profit', value: <Money value={s.net_profit} />, kind: 'total', tone: s.net_profit < 0 ? 'red' : undefined });
 
@@ -105,7 +106,7 @@ function ProfitAndLoss({ period }: { period: Period }) {
           <br />
           Profit {m(x.profit)}
           <br />
-          {x.receipts} receipts
+          {countOf(x.receipts, 'receipt')}
         </>
       ),
     };

@@ -13,6 +13,7 @@ import { navigate } from '../screens/routes';
 import { useSession } from '../session';
 import { EmptyState, ErrorBox, Loading, Money, useBusy } from '../ui/bits';
 import { SearchBox, Segmented } from '../ui/controls';
+import { DateInput } from '../ui/DateInput';
 import { toast } from '../ui/toast';
 import { rowLink } from '../ui/rows';
 import { marginText, nextSort, sortRows, type SortKey, type Sorting } from './reports';
@@ -86,7 +87,7 @@ export function ProductsTab({ period }: { period: Period }) {
           ]}
         />
         <SearchBox value={filter} onChange={setFilter} placeholder="Filter" className="search-wide" />
-        <button type="button" className="btn" onClick={() => void doExport()}>
+        <button type="button" className="btn" disabled={rows.length === 0} onClick={() => void doExport()}>
           Export
         </button>
       </div>
@@ -190,7 +191,7 @@ export function StaffTab({ period }: { period: Period }) {
           <tbody>
             {r.data.staff.map((s) => (
               <tr key={s.id}>
-                <td>
+                <td className="nowrap">
                   {s.full_name}
                   <span className="cell-sub">{s.role === 'admin' ? 'Admin' : 'Sales'}</span>
                 </td>
@@ -202,8 +203,10 @@ export function StaffTab({ period }: { period: Period }) {
                   <a href="#/activity">{s.cart_removals}</a>
                 </td>
                 <td className="num">{s.shifts}</td>
-                <td>
-                  {s.variance === 0 ? (
+                <td className="nowrap">
+                  {s.shifts === 0 ? (
+                    <span className="muted">No cash-ups</span>
+                  ) : s.variance === 0 ? (
                     'Balanced'
                   ) : s.variance < 0 ? (
                     <span className="tone-red">Short {m(-s.variance)}</span>
@@ -278,7 +281,7 @@ export function StockTab() {
     );
   return (
     <div className="stack">
-      <div className="grid-3">
+      <div className="grid-3 tiles">
         <div className="tile">
           <div className="tile-label">Stock value at cost</div>
           <div className="tile-value">
@@ -315,7 +318,7 @@ export function StockTab() {
             ]}
           />
           <SearchBox value={text} onChange={setText} placeholder="Filter" className="search-wide" />
-          <button type="button" className="btn" onClick={() => void doExport()}>
+          <button type="button" className="btn" disabled={rows.length === 0} onClick={() => void doExport()}>
             Export
           </button>
         </div>
@@ -376,7 +379,7 @@ export function DayTab() {
   return (
     <div className="panel panel-pad day-summary">
       <div className="filter-bar">
-        <input className="input input-auto" type="date" aria-label="Day" max={today} value={date} onChange={(e) => e.target.value && setDate(e.target.value)} />
+        <DateInput label="Day" max={today} value={date} onChange={setDate} />
         <button type="button" className="btn btn-primary" disabled={busy || !d} onClick={() => void print()}>
           Print day summary
         </button>

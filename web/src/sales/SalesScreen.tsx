@@ -15,6 +15,7 @@ import { rowLink } from '../ui/rows';
 import { paidByText } from '../stock/words';
 import '../stock/back-office.css';
 import { ReceiptDrawer } from './ReceiptDrawer';
+import { countOf } from '../lib/text';
 
 export interface SaleRow {
   id: number;
@@ -151,7 +152,7 @@ export function SalesScreen({ arg }: { arg?: string }) {
           <div className="tile-value">
             <Money value={t.sales} cur={cur} />
           </div>
-          <div className="tile-sub">{t.receipts} receipts</div>
+          <div className="tile-sub">{countOf(t.receipts, 'receipt')}</div>
         </div>
         <div className="tile">
           <div className="tile-label">Cash</div>
@@ -183,8 +184,8 @@ export function SalesScreen({ arg }: { arg?: string }) {
         )}
       </div>
       <ErrorBox error={list.error} />
-      {list.loading && !list.data ? (
-        <Loading />
+      {!list.data ? (
+        list.error ? null : <Loading />
       ) : rows.length === 0 ? (
         <div className="panel">
           <EmptyState icon="receipt" title="No sales in this period" />

@@ -130,7 +130,14 @@ export function OnlineTab() {
 
   const s = status.data;
   if (!s) return status.error ? <ErrorBox error={status.error} /> : <Loading />;
-  if (!s.available) return null;
+  if (!s.available) {
+    return (
+      <Section
+        title="Zemora POS Online"
+        text="Zemora POS Online is not available in this copy of the program. Your sales and backups stay on this computer, and everything else works as usual."
+      />
+    );
+  }
 
   const switchOn = () =>
     act(async () => {

@@ -20,7 +20,9 @@ export interface OnlineBackup {
   size: number;
 }
 
-export const RESTORE_DONE = 'Backup restored. Log in again.';
+// The screen starts again on the restored data, whose sign-ins may not
+// include this one.
+export const RESTORE_DONE = 'Backup restored. The screen starts again on the restored data; log in again if it asks you to.';
 
 export function restoreText(when: string): string {
   return `The shop data goes back to how it was on ${when}. Anything recorded after that is replaced. A safety copy of the current data is made first, so this can be undone.`;

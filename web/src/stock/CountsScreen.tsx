@@ -19,6 +19,7 @@ import type { Category } from '../products/ProductsScreen';
 import { BAD_COUNT, countFilterMatches, countTotals, defaultCountTitle, readCountEntry, type CountFilter, type CountItem } from './countEntry';
 import { hasBarcode, signedText, type Product } from './words';
 import './back-office.css';
+import { countOf } from '../lib/text';
 
 interface CountRow {
   id: number;
@@ -83,8 +84,8 @@ function CountList() {
           </button>
         </div>
       )}
-      {list.loading && !list.data ? (
-        <Loading />
+      {!list.data ? (
+        list.error ? null : <Loading />
       ) : rows.length === 0 ? (
         <div className="panel">
           <EmptyState
@@ -312,8 +313,8 @@ function CountSheet({ id }: { id: number }) {
 
   const finish = async () => {
     const notCounted = totals.items - totals.counted;
-    let body = `Stock for the ${totals.counted} counted products will be set to what you counted.`;
-    if (notCounted > 0) body += ` ${notCounted} products were not counted and will not change.`;
+    let body = `Stock for the ${countOf(totals.counted, 'counted product')} will be set to what you counted.`;
+    if (notCounted > 0) body += ` ${countOf(notCounted, 'product')} ${notCounted === 1 ? 'was' : 'were'} not counted and will not change.`;
     if (isAdmin) body += ` Missing stock worth ${cur} ${moneyText(totals.shortValue)} at cost will be recorded as a loss.`;
     if (!(await askConfirm({ title: 'Finish the stock count?', body, yesLabel: 'Finish count' }))) return;
     await run(async () => {
@@ -340,6 +341,7 @@ function CountSheet({ id }: { id: number }) {
     await run(async () => {
       try {
         await post(`/stock/counts/${id}/finish`, { cancel: true });
+        toast.ok('Stock count cancelled. Nothing in stock changed.');
         notifyChanged();
         void reload();
       } catch (e) {
@@ -348,7 +350,7 @@ function CountSheet({ id }: { id: number }) {
     });
   };
 
-  let sub = d ? `${totals.counted} of ${totals.items} products counted.` : '';
+  let sub = d ? `${totals.counted} of ${countOf(totals.items, 'product')} counted.` : '';
   if (d && d.count.status === 'completed') sub += ` Finished ${whenText(d.count.finished_at)}.`;
   if (d && d.count.status === 'cancelled') sub += ` Cancelled ${whenText(d.count.finished_at)}.`;
 
@@ -387,7 +389,7 @@ function CountSheet({ id }: { id: number }) {
       />
       <ErrorBox error={res.error} />
       {isAdmin && d && (
-        <div className="grid-3 tiles">
+        <div className="grid-3 tiles tiles-inline">
           <div className="tile">
             <div className="tile-label">Counted</div>
             <div className="tile-value">
@@ -426,8 +428,8 @@ function CountSheet({ id }: { id: number }) {
         />
         <Segmented label="Show" value={filter} onChange={setFilter} options={filters} />
       </div>
-      {res.loading && !d ? (
-        <Loading />
+      {!d ? (
+        res.error ? null : <Loading />
       ) : (
         <div className="panel table-wrap list-scroll">
           {rows.length === 0 ? (
@@ -452,7 +454,9 @@ function CountSheet({ id }: { id: number }) {
                   return (
                     <tr key={i.product_id}>
                       <td className="cell-name">
-                        <div className="name-wrap">{i.name}</div>
+                        <div className="name-wrap name-clamp" title={i.name}>
+                        {i.name}
+                      </div>
                         {i.barcode && <div className="muted mono small">{i.barcode}</div>}
                       </td>
                       <td>{i.category || '—'}</td>
@@ -488,7 +492,7 @@ function CountSheet({ id }: { id: number }) {
           }
         >
           <div className="stack">
-            <p>Stock updated for {result.changed} products.</p>
+            <p>Stock updated for {countOf(result.changed, 'product')}.</p>
             <dl className="facts">
               <dt>Products counted</dt>
               <dd>{result.counted}</dd>

@@ -6,7 +6,7 @@ import { dayKey, whenText } from '../lib/dates';
 import { notifyChanged, onChanged } from '../lib/events';
 import { moneyText, parseWholeNumber } from '../lib/money';
 import type { Period } from '../lib/periods';
-import { countText, largestPack, sizeLabel } from '../lib/text';
+import { countOf, countText, largestPack, sizeLabel } from '../lib/text';
 import { ProductPicker } from '../products/ProductPicker';
 import { AdjustDialog } from '../products/AdjustDialog';
 import { useLeaveGuard } from '../screens/leaveGuard';
@@ -71,6 +71,11 @@ export interface DeliveryLine {
   newPrice: number | undefined;
 }
 
+// Pieces a delivery brings in: each line's quantity times the pieces in its size.
+export function deliveryPieces(lines: DeliveryLine[]): number {
+  return lines.reduce((s, l) => s + (parseWholeNumber(l.qty) ?? 0) * (sizeOf(l.product, l.packId)?.qty ?? 1), 0);
+}
+
 export function sizeOf(p: Product, packId: number) {
   return p.packs.find((k) => k.id === packId) ?? null;
 }
@@ -113,7 +118,8 @@ function ReceiveTab() {
   useLeaveGuard(lines.length > 0);
 
   const setLine = (key: number, patch: Partial<DeliveryLine>) => setLines((ls) => ls.map((l) => (l.key === key ? { ...l, ...patch } : l)));
-  const units = lines.reduce((s, l) => s + (parseWholeNumber(l.qty) ?? 0), 0);
+  // counted in pieces, as the deliveries list counts them
+  const pieces = deliveryPieces(lines);
   const costTotal = lines.reduce((s, l) => s + (parseWholeNumber(l.qty) ?? 0) * (l.cost ?? 0), 0);
 
   const save = () => {
@@ -134,7 +140,7 @@ function ReceiveTab() {
             ...(l.newPrice !== undefined ? { sell_price: l.newPrice } : {}),
           })),
         });
-        toast.ok(`Delivery saved: ${units} items added to stock.`);
+        toast.ok(`Delivery saved: ${countOf(pieces, 'piece')} added to stock.`);
         setLines([]);
         setSupplier('');
         setInvoice('');
@@ -188,7 +194,9 @@ function ReceiveTab() {
                 return (
                   <tr key={l.key}>
                     <td className="cell-name">
-                      <div className="name-wrap">{p.name}</div>
+                      <div className="name-wrap name-clamp" title={p.name}>
+                        {p.name}
+                      </div>
                     </td>
                     <td className="nowrap">{countText(p)}</td>
                     <td>
@@ -251,7 +259,7 @@ function ReceiveTab() {
             <tfoot>
               <tr className="lines-foot">
                 <td colSpan={3} />
-                <td>{units} items</td>
+                <td>{countOf(pieces, 'piece')}</td>
                 {isAdmin && <td colSpan={2} />}
                 {isAdmin && <td className="num">{moneyText(costTotal)}</td>}
                 <td />
@@ -393,8 +401,8 @@ function HistoryTab() {
         </button>
       </div>
       <ErrorBox error={list.error} />
-      {list.loading && !list.data ? (
-        <Loading />
+      {!list.data ? (
+        list.error ? null : <Loading />
       ) : rows.length === 0 ? (
         <div className="panel">
           <EmptyState icon="box" title="No stock movements in this period" />
@@ -418,13 +426,15 @@ function HistoryTab() {
                 <tr key={m.id} {...rowLink(() => navigate(`/products/${m.product_id}`))}>
                   <td className="nowrap">{whenText(m.at)}</td>
                   <td className="cell-name">
-                    <div className="name-wrap">{m.name}</div>
+                    <div className="name-wrap name-clamp" title={m.name}>
+                        {m.name}
+                      </div>
                   </td>
                   <td>
                     {movementWord(m.kind)}
-                    {note(m) && <div className="muted small">{note(m)}</div>}
+                    {note(m) && <span className="muted small movement-note">{note(m)}</span>}
                   </td>
-                  <td>{m.by_name || '—'}</td>
+                  <td className="nowrap">{m.by_name || '—'}</td>
                   <td className={`num change-${changeTone(m.kind, m.qty) || 'plain'}`}>{signedText(m.qty)}</td>
                   <td className="num">{m.balance_after}</td>
                   <td className="num">{moneyText(m.value)}</td>

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 import { halfSizeOffer, largestSize } from '../products/ProductForm';
 import { printedText, reasonReady } from '../sales/ReceiptDrawer';
 import { saleTotals, type SaleRow } from '../sales/SalesScreen';
-import { addPicked, lineCost, linePrice, type DeliveryLine } from './StockScreen';
+import { addPicked, deliveryPieces, lineCost, linePrice, type DeliveryLine } from './StockScreen';
 import type { Product } from './words';
 
 const sizes = (...list: [string, string][]) => list.map(([name, qty]) => ({ name, qty }));
@@ -57,6 +57,17 @@ describe('delivery lines', () => {
       [1, 8, '1', 2400],
       [2, 0, '1', undefined],
     ]);
+  });
+  it('counts a delivery in pieces, as the deliveries list does', () => {
+    let lines: DeliveryLine[] = [];
+    lines = addPicked(lines, { product: malta, pack: malta.packs[0] });
+    lines = addPicked(lines, { product: malta, pack: malta.packs[0] });
+    lines = addPicked(lines, { product: malta, pack: malta.packs[1] });
+    lines = addPicked(lines, { product: milo, pack: null });
+    // 2 crates of 24, a pack of 6 and one Milo
+    expect(deliveryPieces(lines)).toBe(55);
+    lines = lines.map((l) => (l.packId === 8 ? { ...l, qty: '' } : l));
+    expect(deliveryPieces(lines)).toBe(49);
   });
   it.each([
     [7, 9600, 11000],

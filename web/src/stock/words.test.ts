@@ -33,7 +33,7 @@ describe('movement words', () => {
   });
   it.each([
     [4, '+4'],
-    [-4, '\u22124'],
+    [-4, '-4'],
     [0, '0'],
   ])('%d signed is %s', (n, t) => {
     expect(signedText(n)).toBe(t);

@@ -1,5 +1,6 @@
 // Words and small rules shared by the product, stock and count screens.
 import type { Pack } from '../lib/text';
+import { MINUS } from '../lib/text';
 
 const MOVEMENT_WORDS: Record<string, string> = {
   sale: 'Sold',
@@ -30,7 +31,7 @@ export function changeTone(kind: string, qty: number): '' | 'neg' | 'pos' {
 
 export function signedText(n: number): string {
   if (n > 0) return `+${n}`;
-  if (n < 0) return `\u2212${-n}`;
+  if (n < 0) return `${MINUS}${-n}`;
   return '0';
 }
 

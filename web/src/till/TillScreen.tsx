@@ -45,6 +45,7 @@ import { Suggestions } from './Suggestions';
 import { DiscountDialog, HeldBillsDialog, HoldDialog, type HeldBill } from './TillDialogs';
 import { stockAlertText } from './payment';
 import { useTillData } from './useTillData';
+import { countOf } from '../lib/text';
 
 type DialogName = 'none' | 'pay' | 'discount' | 'hold' | 'held';
 
@@ -207,7 +208,7 @@ export function TillScreen() {
     if (cur.lines.length > 0) {
       const yes = await askConfirm({
         title: 'Clear this bill?',
-        body: `All ${cur.lines.length} items will be removed. This is recorded in the activity log.`,
+        body: `All ${countOf(cur.lines.length, 'item')} will be removed. This is recorded in the activity log.`,
         yesLabel: 'Clear bill',
         danger: true,
       });
@@ -547,7 +548,7 @@ export function TillScreen() {
                 </button>
               </span>
               <span className="till-discount">
-                − <Money value={bill.discount} />
+                <Money value={-bill.discount} />
               </span>
             </div>
           )}

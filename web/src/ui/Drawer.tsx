@@ -32,9 +32,11 @@ export function Drawer({ title, onClose, actions, className, children }: DrawerP
         tabIndex={-1}
       >
         <div className="drawer-head">
-          <h2 className="drawer-title">{title}</h2>
+          <h2 className="drawer-title" title={typeof title === 'string' ? title : undefined}>
+            {title}
+          </h2>
           <div className="drawer-actions">{actions}</div>
-          <button type="button" className="icon-btn" onClick={onClose} aria-label="Close">
+          <button type="button" className="icon-btn drawer-close" onClick={onClose} aria-label="Close">
             <Icon name="close" />
           </button>
         </div>

@@ -1,4 +1,5 @@
 import { matchingPreset, periodPresets, type Period } from '../lib/periods';
+import { DateInput } from './DateInput';
 
 export function PeriodPicker({ value, onChange }: { value: Period; onChange: (p: Period) => void }) {
   const presets = periodPresets();
@@ -23,27 +24,9 @@ export function PeriodPicker({ value, onChange }: { value: Period; onChange: (p:
           Custom dates
         </option>
       </select>
-      <input
-        className="input period-date"
-        type="date"
-        aria-label="From"
-        value={value.from}
-        max={value.to}
-        onChange={(e) => {
-          if (e.target.value) onChange({ from: e.target.value, to: value.to });
-        }}
-      />
+      <DateInput label="From" value={value.from} max={value.to} onChange={(from) => onChange({ from, to: value.to })} />
       <span className="period-to">to</span>
-      <input
-        className="input period-date"
-        type="date"
-        aria-label="To"
-        value={value.to}
-        min={value.from}
-        onChange={(e) => {
-          if (e.target.value) onChange({ from: value.from, to: e.target.value });
-        }}
-      />
+      <DateInput label="To" value={value.to} min={value.from} onChange={(to) => onChange({ from: value.from, to })} />
     </div>
   );
 }

@@ -235,8 +235,11 @@ describe('Toasts', () => {
     expect(byText('2 items are running low.')).toBeUndefined();
   });
 
-  it('sits in the place kept for it: the page lane, the screen, then an open dialog', async () => {
-    const where = () => document.querySelector('.toast')!.closest('.toast-spot')?.classList[1];
+  it('sits in the place kept for it: the page lane, the screen, then beside an open dialog or inside it', async () => {
+    const where = () => {
+      const t = document.querySelector('.toast')!;
+      return t.closest('.toasts-corner') ? 'corner of the window' : t.closest('.toast-spot')?.classList[1];
+    };
     m = await mount(
       <>
         <Toasts />
@@ -263,7 +266,18 @@ describe('Toasts', () => {
         <ToastSpot level={SPOT_SCREEN} className="corner" />
       </>,
     );
+    // jsdom lays nothing out: the dialog takes no room, the window's corner is free
+    expect(where()).toBe('corner of the window');
+    // a window too narrow for notices beside or under the dialog: inside it
+    const wide = window.innerWidth;
+    window.innerWidth = 200;
+    window.dispatchEvent(new Event('resize'));
+    await act(async () => undefined);
     expect(where()).toBe('modal-toasts');
+    window.innerWidth = wide;
+    window.dispatchEvent(new Event('resize'));
+    await act(async () => undefined);
+    expect(where()).toBe('corner of the window');
     await m.render(
       <>
         <Toasts />
