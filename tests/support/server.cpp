@@ -8,6 +8,7 @@
 #include "app/routes.h"
 #include "store/clock.h"
 #include "store/settings.h"
+#include "support/ports.h"
 
 namespace zemora::test {
 
@@ -22,14 +23,21 @@ std::string Resp::error() const {
   return "";
 }
 
+void setClockToNoon() {
+  resetClock();
+  auto noon = parseLocalTime(todayStr() + " 12:00:00");
+  if (noon) shiftClock(std::chrono::duration_cast<std::chrono::seconds>(*noon - clockNow()));
+}
+
 TestServer::TestServer(std::vector<Route> routes, bool useTable, ServerLimits limits) {
+  setClockToNoon();
   app_ = NewApp(dir_.path(), builtInWebFiles());
   // Exports stay in the test's folder, and nothing is opened on the desktop.
   app_->documentsDir = dir_ / "Documents";
   app_->opener = "true";
   // Update checks from a test stay on this machine: nothing listens on
   // port 1, so they fail at once.
-  setSettings(*app_->db, json{{"update_feed", "http://127.0.0.1:1/update.json"}});
+  setSettings(*app_->db, json{{"update_feed", std::string(kNobodyListens) + "/update.json"}});
   if (useTable) {
     auto table = apiRoutes();
     for (auto& r : routes) table.push_back(std::move(r));
