@@ -1,6 +1,7 @@
 #include "support/server.h"
 
 #include <csignal>
+#include <cstdlib>
 
 #include "accounts/password.h"
 #include "accounts/session.h"
@@ -11,6 +12,14 @@
 #include "support/ports.h"
 
 namespace zemora::test {
+
+namespace {
+// Set before any test runs, since the program reads it once: an update
+// check that finds no feed setting (a fresh or restored database) asks a
+// port of this computer where nobody listens, never the maker's feed.
+const bool kFeedOnLoopback =
+    ::setenv("ZEMORA_UPDATE_FEED", (std::string(kNobodyListens) + "/update.json").c_str(), 0) == 0;
+}  // namespace
 
 std::string Resp::header(const std::string& name) const {
   auto it = headers.find(name);

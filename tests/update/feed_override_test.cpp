@@ -6,7 +6,9 @@
 
 #include "app/app.h"
 #include "feed_fixture.h"
+#include "support/ports.h"
 #include "support/program.h"
+#include "update/update.h"
 
 namespace zemora {
 namespace {
@@ -28,6 +30,12 @@ TEST(FeedOverride, OnlyAFeedTheUpdaterMayFetchFromIsTaken) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(feedOverride(c.value), c.want) << (c.value ? c.value : "(unset)");
+}
+
+// These tests set it for themselves: without a feed setting, an update
+// check stays on this computer.
+TEST(FeedOverride, TestsNeverAskTheMakersFeed) {
+  EXPECT_EQ(updateSettings(nullptr).feed, std::string(test::kNobodyListens) + "/update.json");
 }
 
 // The program itself asks the feed the variable names.
