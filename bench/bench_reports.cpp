@@ -62,14 +62,19 @@ double residentMiB(pid_t pid) {
 // The program, started on the shop's data folder.
 struct Program {
   pid_t pid = -1;
-  int port = 0;
+  int port = 0;  // known once it listens
+  std::string out;
+  size_t outStart = 0;  // where this run's output begins in `out`
 
-  Program(const std::string& dataDir, const std::string& runDir) {
-    port = test::freePort();
-    std::vector<std::string> argv = {ZEMORA_BIN,           "--no-window", "--port",
-                                     std::to_string(port), "--data",      dataDir};
+  Program(const std::string& dataDir, const std::string& runDir) : out(runDir + "/program.out") {
+    std::error_code ec;
+    outStart = std::filesystem::exists(out, ec) ? std::filesystem::file_size(out, ec) : 0;
+    // The system chooses the port; calls out stay on this computer.
+    std::vector<std::string> argv = {ZEMORA_BIN, "--no-window", "--port", "0", "--data", dataDir};
     std::vector<std::string> env = {"HOME=" + runDir, "PATH=/usr/bin:/bin",
-                                    "XDG_RUNTIME_DIR=" + runDir};
+                                    "XDG_RUNTIME_DIR=" + runDir,
+                                    std::string("ZEMORA_UPDATE_FEED=") + test::kNobodyListens,
+                                    std::string("ZEMORA_ONLINE_URL=") + test::kNobodyListens};
     std::vector<char*> cargv, cenv;
     for (auto& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
@@ -77,7 +82,6 @@ struct Program {
     cenv.push_back(nullptr);
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
-    std::string out = runDir + "/program.out";
     posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_addopen(&fa, 2, out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (posix_spawn(&pid, ZEMORA_BIN, &fa, nullptr, cargv.data(), cenv.data()) != 0)
@@ -85,13 +89,26 @@ struct Program {
     posix_spawn_file_actions_destroy(&fa);
   }
 
+  // The port from this run's "listening on" line; 0 until it is there.
+  int listening() {
+    std::ifstream in(out, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(outStart));
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    std::string mark = "listening on http://127.0.0.1:";
+    size_t at = text.find(mark);
+    if (at == std::string::npos || text.find('/', at + mark.size()) == std::string::npos) return 0;
+    return std::atoi(text.c_str() + at + mark.size());  // the whole line is there
+  }
+
   // Waits for the first answered ping; false after 60 seconds or an exit.
   bool waitForPing() {
-    httplib::Client c("127.0.0.1", port);
-    c.set_connection_timeout(0, 50000);
     auto deadline = Steady::now() + 60s;
     while (Steady::now() < deadline) {
-      if (auto r = c.Get("/api/ping"); r && r->status == 200) return true;
+      if (port == 0) port = listening();
+      if (port > 0) {
+        httplib::Client c("127.0.0.1", port);
+        if (auto r = c.Get("/api/ping"); r && r->status == 200) return true;
+      }
       int status = 0;
       if (waitpid(pid, &status, WNOHANG) == pid) {
         pid = -1;

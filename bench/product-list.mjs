@@ -131,7 +131,10 @@ async function main() {
 
     const queries = ['rice', 'milo tin', 'sugar 1kg', 'tomato', 'peak', 'gari 5kg', 'juice', '6001000', 'shelf'];
     const keyTimes = [];
-    while (keyTimes.length < KEY_SAMPLES) {
+    // Most keystrokes change the list; a few rounds more than needed is the
+    // most it may take.
+    for (let round = 0; keyTimes.length < KEY_SAMPLES; round++) {
+      if (round === 10) throw new Error(`only ${keyTimes.length} of ${KEY_SAMPLES} keystrokes changed the list`);
       for (const q of queries) {
         await search.fill('');
         for (const ch of q) {

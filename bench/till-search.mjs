@@ -90,41 +90,64 @@ async function main() {
     console.log(`till ready with the whole list in ${Date.now() - tLoad} ms`);
     await search.fill('');
 
-    // Timers inside the page: from the keydown to the DOM that shows the answer.
+    // Timers inside the page: from the keydown to the DOM that shows the
+    // answer. Only the suggestions and the bill are watched: a notice or the
+    // product list loading again elsewhere on the screen is no answer.
     await page.evaluate(() => {
       const w = window;
-      w.__bench = { t0: 0, done: null };
+      w.__bench = { t0: 0, done: null, ready: () => true };
       window.addEventListener('keydown', () => (w.__bench.t0 = performance.now()), true);
       const obs = new MutationObserver(() => {
-        if (w.__bench.t0 && w.__bench.done) {
+        if (w.__bench.t0 && w.__bench.done && w.__bench.ready()) {
           w.__bench.done(performance.now() - w.__bench.t0);
           w.__bench.done = null;
         }
       });
-      obs.observe(document.querySelector('.till'), { childList: true, subtree: true, characterData: true });
-      // A keystroke that changes nothing on screen gives no time (null).
-      w.__arm = () =>
+      for (const part of ['.till-search', '.till-bill']) {
+        obs.observe(document.querySelector(part), { childList: true, subtree: true, characterData: true });
+      }
+      // Resolves with the time once `ready` holds after a change; null when
+      // nothing of the kind happens within `most` milliseconds.
+      w.__arm = (ready, most) =>
         new Promise((resolve) => {
+          w.__bench.ready = ready;
           w.__bench.done = resolve;
           setTimeout(() => {
             if (w.__bench.done === resolve) {
               w.__bench.done = null;
               resolve(null);
             }
-          }, 1000);
+          }, most);
         });
+      w.__billLines = () => document.querySelectorAll('.bill-table tbody tr').length;
     });
 
+    // A keystroke: any change to the suggestions (or none within a second:
+    // a key that changes nothing on screen gives no time).
     const timedKey = async (key) => {
-      const wait = page.evaluate(() => window.__arm());
+      const wait = page.evaluate(() => window.__arm(() => true, 1000));
       await page.waitForFunction(() => window.__bench.done !== null);
       await page.keyboard.press(key);
       return wait;
     };
+    // A scan: the bill has one line more. Every code scanned is a product
+    // not yet on the bill.
+    const timedScan = async (code) => {
+      const lines = await page.evaluate(() => window.__billLines());
+      const wait = page.evaluate((want) => window.__arm(() => window.__billLines() >= want, 30000), lines + 1);
+      await page.waitForFunction(() => window.__bench.done !== null);
+      await page.keyboard.press('Enter');
+      const t = await wait;
+      if (t === null) throw new Error(`scanning ${code} added no line to the bill within 30 s`);
+      return t;
+    };
 
     const queries = ['rice', 'milo tin', 'sugar 1kg', 'tomato', 'sardine oil', 'peak', 'indomie', 'gari 5kg', 'cola', 'beef'];
     const keyTimes = [];
-    while (keyTimes.length < KEY_SAMPLES) {
+    // Most keystrokes change the suggestions; a few rounds more than needed
+    // is the most it may take.
+    for (let round = 0; keyTimes.length < KEY_SAMPLES; round++) {
+      if (round === 10) throw new Error(`only ${keyTimes.length} of ${KEY_SAMPLES} keystrokes changed the suggestions`);
       for (const q of queries) {
         await search.fill('');
         for (const ch of q) {
@@ -147,9 +170,7 @@ async function main() {
       const i = (n * 157) % PRODUCTS;
       const code = String((i % 3 === 0 && n % 2 ? 700100000000 : 600100000000) + i);
       await page.keyboard.type(code);
-      const t = await timedKey('Enter');
-      if (t === null) throw new Error(`scanning ${code} changed nothing`);
-      scanTimes.push(t);
+      scanTimes.push(await timedScan(code));
       // A fresh bill now and then: real bills are short.
       if (n % 25 === 24) {
         await page.evaluate(() => window.__bench && (window.__bench.t0 = 0));

@@ -22,6 +22,7 @@ function webDir() {
   return existsSync(path.join(dist, 'index.html')) ? dist : '';
 }
 
+// A loopback port nobody listens on right now.
 function freePort() {
   return new Promise((resolve, reject) => {
     const srv = net.createServer();
@@ -35,24 +36,73 @@ function freePort() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// How long a step may wait for the page or the program: long enough for a
+// loaded two-core machine, and for a program start.
+export const WAIT = 30000;
+export const START_WAIT = 120000;
+
+// Waits until `fn` gives a true value (it may be async), at most `ms`; fails
+// naming `what` otherwise.
+export async function waitUntil(what, fn, ms = WAIT) {
+  const end = Date.now() + ms;
+  while (!(await fn())) {
+    assert.ok(Date.now() < end, `timed out waiting: ${what}`);
+    await sleep(100);
+  }
+}
+
+const localDay = (d = new Date()) =>
+  `${d.getFullYear()}-${String(d.getMonth() + 1).padStart(2, '0')}-${String(d.getDate()).padStart(2, '0')}`;
+
+// For a test whose figures must all fall on one day: when the day ends
+// within `minutes`, waits until the next one has begun.
+export async function clearOfMidnight(minutes = 20) {
+  const start = localDay();
+  if (localDay(new Date(Date.now() + minutes * 60000)) === start) return;
+  while (localDay() === start) await sleep(1000);
+}
+
+// Nobody listens on port 1 of the loopback: calls there fail at once.
+const NOBODY = 'http://127.0.0.1:1';
+
 // Options: `bin` runs another copy of the program, `data` reuses a data
 // folder (left in place on stop; the caller removes it), `env` adds to the
 // program's environment.
 export async function startServer({ bin = serverBin, data: given, env: extra = {} } = {}) {
   if (!existsSync(bin)) throw new Error(`server binary not found: ${bin} (set ZEMORA_BIN)`);
-  const port = await freePort();
+  // The system chooses the port, read back from what the program prints.
+  // A copy that may update itself starts again with the same arguments and
+  // must come back on the same address: it is given a port of its own (and
+  // should another program take that one first, it serves on another,
+  // which is read back all the same).
+  const selfUpdating = extra.ZEMORA_UPDATE_SELF === '1';
+  const asked = selfUpdating ? await freePort() : 0;
   const data = given ?? mkdtempSync(path.join(os.tmpdir(), 'zemora-e2e-'));
-  const args = ['--no-window', '--port', String(port), '--data', data];
+  const args = ['--no-window', '--port', String(asked), '--data', data];
   const web = webDir();
   if (web) args.push('--web', web);
-  // The program's own calls out (the update check after a minute) go to a
-  // closed port on this machine rather than to the internet; loopback
-  // services of the tests are never reached through a proxy.
+  // The program's own calls out (the update check after a minute, the
+  // online service) go to a closed port on this machine rather than to the
+  // internet, and so does anything sent through a proxy; loopback services
+  // of the tests are never reached through a proxy.
   const dead = 'http://127.0.0.1:9';
-  const env = { ...process.env, https_proxy: dead, HTTPS_PROXY: dead, http_proxy: dead, HTTP_PROXY: dead, ...extra };
+  const env = {
+    ...process.env,
+    ZEMORA_UPDATE_FEED: `${NOBODY}/update.json`,
+    ZEMORA_ONLINE_URL: NOBODY,
+    https_proxy: dead,
+    HTTPS_PROXY: dead,
+    http_proxy: dead,
+    HTTP_PROXY: dead,
+    ...extra,
+  };
   const child = spawn(bin, args, { stdio: ['ignore', 'pipe', 'pipe'], env });
   let output = '';
-  child.stdout.on('data', (d) => (output += d));
+  let stdout = '';
+  child.stdout.on('data', (d) => {
+    output += d;
+    stdout += d;
+  });
   child.stderr.on('data', (d) => (output += d));
   let exited = null;
   child.on('exit', (code, signal) => (exited = { code, signal }));
@@ -60,26 +110,31 @@ export async function startServer({ bin = serverBin, data: given, env: extra = {
   process.once('exit', () => {
     if (!exited) child.kill('SIGKILL');
   });
-  const base = `http://127.0.0.1:${port}`;
-  const deadline = Date.now() + 30000;
+  let port = 0;
+  const deadline = Date.now() + START_WAIT;
   for (;;) {
     if (exited) throw new Error(`server ended early (${JSON.stringify(exited)}):\n${output}`);
-    try {
-      const res = await fetch(`${base}/api/ping`);
-      if (res.ok) break;
-    } catch {
-      // not listening yet
+    port ||= Number(/is running at http:\/\/127\.0\.0\.1:(\d+)\//.exec(stdout)?.[1] ?? 0);
+    if (port) {
+      try {
+        const res = await fetch(`http://127.0.0.1:${port}/api/ping`);
+        if (res.ok) break;
+      } catch {
+        // not answering yet
+      }
     }
     if (Date.now() > deadline) {
       child.kill('SIGKILL');
-      throw new Error(`server did not answer /api/ping within 30 s:\n${output}`);
+      throw new Error(`server did not answer /api/ping within ${START_WAIT / 1000} s:\n${output}`);
     }
     await sleep(100);
   }
+  const base = `http://127.0.0.1:${port}`;
   const stop = async () => {
     if (!exited) {
+      // Its exit backup may take a while on a busy machine.
       child.kill('SIGTERM');
-      for (let i = 0; i < 50 && !exited; i++) await sleep(100);
+      for (let i = 0; i < 300 && !exited; i++) await sleep(100);
       if (!exited) child.kill('SIGKILL');
     }
     if (!given) rmSync(data, { recursive: true, force: true });

@@ -2,7 +2,7 @@
 // cancelling sales in Chromium, with the program's records checked after each.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { apiClient, launchBrowser, shotPath, startServer, stepper } from '../lib/harness.mjs';
+import { apiClient, clearOfMidnight, launchBrowser, shotPath, startServer, stepper, WAIT } from '../lib/harness.mjs';
 import { boxes, inside, overlaps, SCREENS, settled } from '../lib/layout.mjs';
 
 const ADMIN = { full_name: 'Ama Owusu', username: 'ama', password: '4321' };
@@ -36,10 +36,12 @@ async function sell(productId, qty, price) {
 
 describe('the back-office screens against the shop program', () => {
   before(async () => {
+    // The sales list and the stock history show today's.
+    await clearOfMidnight();
     server = await startServer();
     browser = await launchBrowser();
     page = browser.context.pages()[0] ?? (await browser.context.newPage());
-    page.setDefaultTimeout(10000);
+    page.setDefaultTimeout(WAIT);
     page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
 
     admin = apiClient(server.base);

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, shotPath, startServer, stepper } from '../lib/harness.mjs';
+import { launchBrowser, shotPath, startServer, stepper, WAIT } from '../lib/harness.mjs';
 
 const ADMIN = { name: 'Ama Owusu', pin: '4321' };
 const CASHIER = { name: 'Kofi Mensah', username: 'kofi', pin: '2468' };
@@ -57,7 +57,7 @@ describe('web client against the shop program', () => {
     server = await startServer();
     browser = await launchBrowser();
     page = browser.context.pages()[0] ?? (await browser.context.newPage());
-    page.setDefaultTimeout(10000);
+    page.setDefaultTimeout(WAIT);
     page.on('console', (m) => {
       if (/Content Security Policy|Refused to/i.test(m.text())) problems.push(m.text());
     });
@@ -150,12 +150,17 @@ describe('web client against the shop program', () => {
     await page.getByRole('button', { name: 'Account menu' }).click();
     await page.getByText('Admin account, logged in as @ama').waitFor();
     await page.keyboard.press('Escape');
-    // Until the alerts have answered, the pop-up claims nothing about stock.
-    if ((await page.request.get(`${server.base}/api/alerts`)).status() === 404) {
+    // While the alerts cannot be had, the pop-up claims nothing about stock.
+    await page.route('**/api/alerts', (route) => route.fulfill({ status: 500, json: { error: 'Not now' } }));
+    try {
+      await page.reload();
+      await page.locator('.rail').waitFor();
       await page.getByRole('button', { name: 'Alerts' }).click();
       await page.locator('.alerts-pop').getByText('The list could not be loaded.').waitFor();
       assert.doesNotMatch(await page.locator('.alerts-pop').innerText(), /Nothing is running low/);
       await page.keyboard.press('Escape');
+    } finally {
+      await page.unroute('**/api/alerts');
     }
     await page.getByRole('link', { name: 'Reports' }).click();
     await page.getByRole('heading', { name: 'Reports' }).waitFor();
@@ -213,13 +218,6 @@ describe('web client against the shop program', () => {
     await page.context().clearCookies();
     assert.equal((await page.request.get(`${server.base}/api/me`)).status(), 401);
     // The alerts poll reloads on this event and its call now gets 401 "auth".
-    // While the program has no alerts yet, that call is given the program's
-    // own answer to another signed-in address instead.
-    if ((await page.request.get(`${server.base}/api/alerts`)).status() === 404) {
-      await page.route('**/api/alerts', async (route) => {
-        await route.fulfill({ response: await route.fetch({ url: `${server.base}/api/me` }) });
-      });
-    }
     await page.evaluate(() => window.dispatchEvent(new Event('zemora:changed')));
     await page.getByText('Who is working?').waitFor();
   });

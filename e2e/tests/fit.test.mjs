@@ -2,7 +2,7 @@
 // notices cover no control, and the pop-ups of the rail are readable.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, shotPath, startServer, stepper } from '../lib/harness.mjs';
+import { launchBrowser, shotPath, startServer, stepper, WAIT } from '../lib/harness.mjs';
 import { boxes, boxesAtOnce, CONTROLS, inside, lowContrast, overlaps, SCREENS, settled } from '../lib/layout.mjs';
 
 const ADMIN = { full_name: 'Ama Owusu', username: 'ama', password: '4321' };
@@ -109,7 +109,7 @@ describe('the till at the sizes shops use', () => {
     server = await startServer();
     browser = await launchBrowser();
     page = browser.context.pages()[0] ?? (await browser.context.newPage());
-    page.setDefaultTimeout(10000);
+    page.setDefaultTimeout(WAIT);
     page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
 
     await call('POST', '/setup', { ...ADMIN, shop: { shop_name: 'Mensah Provisions', shop_address: 'Madina, near the market' } });

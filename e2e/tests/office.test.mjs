@@ -6,7 +6,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { apiClient, launchBrowser, shotPath, startServer, stepper } from '../lib/harness.mjs';
+import { apiClient, clearOfMidnight, launchBrowser, shotPath, startServer, stepper, WAIT } from '../lib/harness.mjs';
 import { boxes, CONTROLS, inside, overlaps, SCREENS, settled } from '../lib/layout.mjs';
 
 const ADMIN = { full_name: 'Ama Owusu', username: 'ama', password: '4321' };
@@ -38,9 +38,12 @@ async function signIn(who) {
     data: { username: who.username, password: who.password },
   });
   assert.equal(res.status(), 200);
-  // The client reads who is signed in when the page loads.
+  // The client reads who is signed in when the page loads, then moves to
+  // the person's first screen: a screen opened before that would be left.
   await page.goto(`${server.base}/`);
   await page.reload();
+  await page.locator('.rail').waitFor();
+  await page.waitForFunction(() => !['', '#', '#/'].includes(location.hash));
 }
 
 async function open(route) {
@@ -74,6 +77,9 @@ async function sale(client, items, pay) {
 
 describe('the back office after a day of trade', () => {
   before(async () => {
+    // The day's trade, the overview and the reports must fall on one day
+    // (and in one month).
+    await clearOfMidnight();
     // Exports go to the Documents folder of the user running the program:
     // here a home of its own, never the real one.
     home = mkdtempSync(path.join(os.tmpdir(), 'zemora-e2e-home-'));
@@ -82,7 +88,7 @@ describe('the back office after a day of trade', () => {
     server = await startServer();
     browser = await launchBrowser();
     page = browser.context.pages()[0] ?? (await browser.context.newPage());
-    page.setDefaultTimeout(10000);
+    page.setDefaultTimeout(WAIT);
     page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
 
     admin = apiClient(server.base);

@@ -1,13 +1,12 @@
 // The online tab against the real program talking to a stand-in of the online
 // service on the loopback: switch on, pair a phone, send now, sign phones out
-// and switch off with the online copy deleted. Skipped in a build without the
-// online routes.
+// and switch off with the online copy deleted.
 import assert from 'node:assert/strict';
 import { chmodSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, shotPath, startServer, stepper } from '../lib/harness.mjs';
+import { launchBrowser, shotPath, startServer, stepper, WAIT, waitUntil } from '../lib/harness.mjs';
 
 const ADMIN = { full_name: 'Ama Owusu', username: 'ama', password: '4321' };
 const KEY = 'shop-key-e2e-7f3a';
@@ -17,15 +16,9 @@ let browser;
 let page;
 let service;
 let serviceBase;
-let missing = false;
 const received = [];
 const state = { phones: 0 };
-const run = stepper(it, () => page, 'online-service-failed-');
-const step = (name, fn) =>
-  run(name, async (t) => {
-    if (missing) return t.skip('this build has no online routes');
-    await fn(t);
-  });
+const step = stepper(it, () => page, 'online-service-failed-');
 
 function startService() {
   return new Promise((resolve) => {
@@ -72,26 +65,17 @@ const dialog = () => page.getByRole('dialog');
 const toastText = (text) => page.locator('.toast', { hasText: text }).last();
 const syncs = () => received.filter((r) => r.path === '/v1/online/sync').length;
 
-async function until(what, fn, ms = 10000) {
-  const end = Date.now() + ms;
-  while (!(await fn())) {
-    assert.ok(Date.now() < end, `timed out waiting: ${what}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-}
-
 describe('the online tab against a stand-in online service', () => {
   before(async () => {
     service = await startService();
     serviceBase = `http://127.0.0.1:${service.address().port}`;
-    process.env.ZEMORA_ONLINE_URL = serviceBase;
-    server = await startServer();
+    server = await startServer({ env: { ZEMORA_ONLINE_URL: serviceBase } });
     const keyFile = path.join(server.data, 'online.key');
     writeFileSync(keyFile, `${KEY}\n`);
     chmodSync(keyFile, 0o600);
     browser = await launchBrowser();
     page = browser.context.pages()[0] ?? (await browser.context.newPage());
-    page.setDefaultTimeout(10000);
+    page.setDefaultTimeout(WAIT);
     page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
     const setup = await fetch(`${server.base}/api/setup`, {
       method: 'POST',
@@ -104,12 +88,9 @@ describe('the online tab against a stand-in online service', () => {
       data: { username: ADMIN.username, password: ADMIN.password },
     });
     assert.equal(login.status(), 200);
-    const probe = await page.request.get(`${server.base}/api/online`, { headers: { 'X-Zemora': '1' } });
-    missing = probe.status() === 404;
   });
 
   after(async () => {
-    delete process.env.ZEMORA_ONLINE_URL;
     await browser?.close();
     await server?.stop();
     await new Promise((r) => service?.close(r));
@@ -120,10 +101,10 @@ describe('the online tab against a stand-in online service', () => {
     await page.getByRole('heading', { name: 'Zemora POS Online' }).waitFor();
     await page.getByRole('button', { name: 'Switch on Zemora POS Online' }).click();
     await toastText('Zemora POS Online is on. Sales are being sent now.').waitFor();
-    await until('a first sync', () => syncs() > 0, 15000);
+    await waitUntil('a first sync', () => syncs() > 0);
     assert.ok(received.every((r) => r.auth === `Bearer ${KEY}`));
     await page.getByText(`Your sales are at ${serviceBase}/shop.`, { exact: false }).waitFor();
-    await page.locator('.tile', { hasText: 'Sales sent' }).getByText('just now').waitFor({ timeout: 15000 });
+    await page.locator('.tile', { hasText: 'Sales sent' }).getByText('just now').waitFor();
     await page.screenshot({ path: shotPath('online-service-on') });
   });
 
@@ -131,7 +112,8 @@ describe('the online tab against a stand-in online service', () => {
     await page.getByRole('button', { name: 'Open on my phone' }).click();
     await dialog().getByText(`${serviceBase}/p`).waitFor();
     await dialog().getByText('Q4M8ZT').waitFor();
-    await dialog().getByText(/Works once, for 4:5\d more\./).waitFor();
+    // Five minutes from the answer, however long the page took to show it.
+    await dialog().getByText(/Works once, for 4:\d\d more\./).waitFor();
     await dialog().getByRole('button', { name: 'Done' }).click();
     await dialog().waitFor({ state: 'detached' });
   });
@@ -140,8 +122,8 @@ describe('the online tab against a stand-in online service', () => {
     const before = syncs();
     await page.getByRole('button', { name: 'Send now' }).click();
     await toastText('Sending now.').waitFor();
-    await until('another sync', () => syncs() > before, 15000);
-    await page.locator('.tile', { hasText: 'Phones signed in' }).getByText('1').waitFor({ timeout: 15000 });
+    await waitUntil('another sync', () => syncs() > before);
+    await page.locator('.tile', { hasText: 'Phones signed in' }).getByText('1').waitFor();
   });
 
   step('signs out every phone', async () => {

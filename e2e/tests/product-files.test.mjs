@@ -6,7 +6,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import Papa from '../../web/node_modules/papaparse/papaparse.js';
-import { launchBrowser, startServer, stepper } from '../lib/harness.mjs';
+import { launchBrowser, startServer, stepper, WAIT } from '../lib/harness.mjs';
 
 const ADMIN = { full_name: 'Ama Owusu', username: 'ama', password: '4321' };
 
@@ -49,7 +49,7 @@ describe('product files against the shop program', () => {
     }
     browser = await launchBrowser();
     page = browser.context.pages()[0] ?? (await browser.context.newPage());
-    page.setDefaultTimeout(10000);
+    page.setDefaultTimeout(WAIT);
     page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
     await api('POST', '/setup', { ...ADMIN, shop: { shop_name: 'Mensah Provisions' } });
     await api('POST', '/login', { username: ADMIN.username, password: ADMIN.password });

@@ -3,7 +3,7 @@
 // the browser so that each state can be shown on demand.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { launchBrowser, shotPath, startServer, stepper } from '../lib/harness.mjs';
+import { launchBrowser, shotPath, startServer, stepper, WAIT, waitUntil } from '../lib/harness.mjs';
 
 const ADMIN = { full_name: 'Ama Owusu', username: 'ama', password: '4321' };
 const MB = 1048576;
@@ -103,7 +103,7 @@ describe('online, backups and updates panels', () => {
     server = await startServer();
     browser = await launchBrowser();
     page = browser.context.pages()[0] ?? (await browser.context.newPage());
-    page.setDefaultTimeout(10000);
+    page.setDefaultTimeout(WAIT);
     page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
     const res = await fetch(`${server.base}/api/setup`, {
       method: 'POST',
@@ -134,7 +134,7 @@ describe('online, backups and updates panels', () => {
     assert.equal(await save.getAttribute('href'), '/api/backups/zemora-20260305-140709-manual-2.db/download');
     await page.getByText('Shop data folder: /tmp/shop-data').waitFor();
     await page.getByRole('button', { name: 'Open folder' }).click();
-    for (let i = 0; i < 30 && !calls.some((c) => c.key === 'POST /api/system/open'); i++) await page.waitForTimeout(100);
+    await waitUntil('the open call', () => calls.some((c) => c.key === 'POST /api/system/open'));
     assert.deepEqual(calls.find((c) => c.key === 'POST /api/system/open')?.body, { target: 'backups' });
   });
 
@@ -149,7 +149,7 @@ describe('online, backups and updates panels', () => {
   step('switches the service on', async () => {
     await page.getByRole('button', { name: 'Switch on Zemora POS Online' }).click();
     await toastText('Zemora POS Online is on. Sales are being sent now.').waitFor();
-    await page.getByText('3 waiting to go').waitFor({ timeout: 8000 });
+    await page.getByText('3 waiting to go').waitFor();
     await page.getByText('Your sales are at https://online.example.test/shop.', { exact: false }).waitFor();
   });
 
@@ -158,7 +158,8 @@ describe('online, backups and updates panels', () => {
     await dialog().getByRole('heading', { name: 'Open on your phone' }).waitFor();
     await dialog().getByText('https://online.example.test/p').waitFor();
     await dialog().getByText('K7P2QX').waitFor();
-    await dialog().getByText('Works once, for 4:59 more.', { exact: false }).waitFor();
+    // Five minutes from the answer, however long the page took to show it.
+    await dialog().getByText(/Works once, for 4:\d\d more\./).waitFor();
     await page.screenshot({ path: shotPath('settings-online-pair') });
     await dialog().getByRole('button', { name: 'Done' }).click();
     await dialog().waitFor({ state: 'detached' });
@@ -190,7 +191,7 @@ describe('online, backups and updates panels', () => {
     await panel.getByText('No backup sent yet. One goes online each day when something has changed.').waitFor();
     await panel.getByRole('button', { name: 'Back up online now' }).click();
     await toastText('Sending a backup online.').waitFor();
-    await panel.getByText('(2.5 MB). One goes online each day', { exact: false }).waitFor({ timeout: 9000 });
+    await panel.getByText('(2.5 MB). One goes online each day', { exact: false }).waitFor();
     await panel.getByRole('button', { name: 'See online backups' }).click();
     await panel.locator('.online-backups tr', { hasText: '512 KB' }).waitFor();
     await panel.getByRole('button', { name: 'Refresh the list' }).waitFor();
@@ -233,7 +234,7 @@ describe('online, backups and updates panels', () => {
     await panel.getByText('Downloading version 1.5.0…').waitFor();
     update = { ...update, state: 'ready' };
     // While downloading, the session is read again every few seconds.
-    await panel.getByText('Version 1.5.0 is ready.').waitFor({ timeout: 8000 });
+    await panel.getByText('Version 1.5.0 is ready.').waitFor();
     await panel.getByRole('button', { name: 'Restart and update now' }).click();
     await dialog().getByText('Update to version 1.5.0 now?').waitFor();
     await dialog().getByRole('button', { name: 'Restart and update' }).click();
@@ -250,7 +251,7 @@ describe('online, backups and updates panels', () => {
     assert.equal(await panel.getByText('Update automatically').count(), 0);
     calls.length = 0;
     await panel.getByRole('button', { name: 'Download' }).click();
-    for (let i = 0; i < 30 && !calls.length; i++) await page.waitForTimeout(100);
+    await waitUntil('the open call', () => calls.length > 0);
     assert.deepEqual(calls.find((c) => c.key === 'POST /api/system/open')?.body, { target: 'update' });
   });
 
@@ -265,7 +266,7 @@ describe('online, backups and updates panels', () => {
     await auto.uncheck();
     const settingsNow = async () =>
       (await page.request.get(`${server.base}/api/me`, { headers: { 'X-Zemora': '1' } }).then((r) => r.json())).settings;
-    for (let i = 0; i < 30 && (await settingsNow()).auto_update !== '0'; i++) await page.waitForTimeout(100);
+    await waitUntil('the setting saved', async () => (await settingsNow()).auto_update === '0');
     assert.equal((await settingsNow()).auto_update, '0');
     await page.reload();
     assert.equal(await page.locator('.updates').getByLabel('Update automatically').isChecked(), false);

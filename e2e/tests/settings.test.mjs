@@ -4,7 +4,7 @@
 // window sizes shops use.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { apiClient, launchBrowser, shotPath, startServer, stepper } from '../lib/harness.mjs';
+import { apiClient, launchBrowser, shotPath, startServer, stepper, WAIT, waitUntil } from '../lib/harness.mjs';
 import { boxes, inside, SCREENS, settled } from '../lib/layout.mjs';
 import { solidPng } from '../lib/png.mjs';
 
@@ -22,11 +22,6 @@ const step = stepper(it, () => page, 'settings-failed-');
 
 const dialog = () => page.getByRole('dialog');
 const toastText = (text) => page.locator('.toast', { hasText: text }).last();
-
-async function routeStatus(path) {
-  const res = await page.request.get(`${server.base}/api${path}`, { headers: { 'X-Zemora': '1' } });
-  return res.status();
-}
 
 async function signInApi(username, password) {
   const res = await page.request.post(`${server.base}/api/login`, { headers: { 'X-Zemora': '1' }, data: { username, password } });
@@ -85,7 +80,7 @@ describe('staff and settings screens', () => {
     server = await startServer();
     browser = await launchBrowser();
     page = browser.context.pages()[0] ?? (await browser.context.newPage());
-    page.setDefaultTimeout(10000);
+    page.setDefaultTimeout(WAIT);
     page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
     page.on('request', (r) => {
       const p = new URL(r.url()).pathname;
@@ -231,7 +226,7 @@ describe('staff and settings screens', () => {
     assert.deepEqual([s.print_mode, s.receipt_width, s.auto_print], ['escpos', '48', '1']);
     const paper = await sellOneMalta();
     assert.match((await paper.getAttribute('class')) ?? '', /paper-wide/);
-    for (let i = 0; i < 50 && printCalls.length === 0; i++) await page.waitForTimeout(100);
+    await waitUntil('the print call', () => printCalls.length > 0);
     assert.equal(printCalls.length, 1, 'the sale went to the program to print');
     await closeSale();
   });
@@ -253,8 +248,7 @@ describe('staff and settings screens', () => {
     assert.equal((await admin.get('/me')).settings.logo_version, '');
   });
 
-  step('a backup brings back the shop as it was', async (t) => {
-    if ((await routeStatus('/backups')) === 404) return t.skip('this build has no backup routes');
+  step('a backup brings back the shop as it was', async () => {
     await openTab('backups');
     await page.getByRole('button', { name: 'Back up now' }).click();
     await toastText('Backup made:').waitFor();
@@ -267,7 +261,7 @@ describe('staff and settings screens', () => {
     await openTab('backups');
     await row.getByRole('button', { name: 'Restore' }).click();
     await dialog().getByText('Restore this backup?').waitFor();
-    const reloaded = page.waitForEvent('load', { timeout: 15000 });
+    const reloaded = page.waitForEvent('load');
     await dialog().getByRole('button', { name: 'Restore backup' }).click();
     await toastText('Backup restored. The screen starts again on the restored data; log in again if it asks you to.').waitFor();
     // The whole page starts again; the restored data decides who is still
@@ -280,8 +274,7 @@ describe('staff and settings screens', () => {
     if (await page.getByText('Who is working?').isVisible()) await signIn(ADMIN.full_name, ADMIN.password);
   });
 
-  step('a saved copy can be brought back in from a file', async (t) => {
-    if ((await routeStatus('/backups')) === 404) return t.skip('this build has no backup routes');
+  step('a saved copy can be brought back in from a file', async () => {
     await openTab('backups');
     const link = page.locator('.backup-table tbody tr', { hasText: 'By hand' }).first().getByRole('link', { name: 'Save copy' });
     const res = await page.request.get(`${server.base}${await link.getAttribute('href')}`);

@@ -2,7 +2,7 @@
 // program's records are checked against what the screen showed.
 import assert from 'node:assert/strict';
 import { after, before, describe, it } from 'node:test';
-import { apiClient, launchBrowser, shotPath, startServer, stepper } from '../lib/harness.mjs';
+import { apiClient, launchBrowser, shotPath, startServer, stepper, WAIT, waitUntil } from '../lib/harness.mjs';
 
 const ADMIN = { full_name: 'Ama Owusu', username: 'ama', password: '4321' };
 const CASHIER = { full_name: 'Kofi Mensah', username: 'kofi', password: '2468' };
@@ -72,7 +72,7 @@ describe('the till against the shop program', () => {
     server = await startServer();
     browser = await launchBrowser();
     page = browser.context.pages()[0] ?? (await browser.context.newPage());
-    page.setDefaultTimeout(10000);
+    page.setDefaultTimeout(WAIT);
     page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
     page.on('request', (r) => {
       if (r.method() === 'POST' && new URL(r.url()).pathname === '/api/sales') saleBodies.push(JSON.parse(r.postData()));
@@ -318,11 +318,10 @@ describe('the till against the shop program', () => {
     assert.equal(await page.getByLabel('Quantity').inputValue(), '3');
     await keys('Delete');
     await page.getByText('Start a new bill').waitFor();
-    const log = await admin.get('/audit?limit=50').catch(() => null);
-    if (log) {
-      const actions = (Array.isArray(log) ? log : log.entries).map((e) => e.action);
-      assert.ok(actions.includes('cart.remove_item'));
-    }
+    // The client reports what was taken off the bill as it goes.
+    await waitUntil('the removal in the activity log', async () =>
+      (await admin.get('/audit?limit=50')).some((e) => e.action === 'cart.remove_item'),
+    );
   });
 
   step('shift strip counts the sales', async () => {
@@ -353,7 +352,7 @@ describe('the till against the shop program', () => {
       await page.getByText('1 line, 2 items').waitFor();
       await keys('Delete');
       await page.getByText('Start a new bill').waitFor();
-      for (let i = 0; i < 50 && events.length < 2; i++) await new Promise((r) => setTimeout(r, 100));
+      await waitUntil('two cart events', () => events.length >= 2);
       assert.deepEqual(
         events.map((e) => [e.action, e.details.from ?? e.details.qty, e.details.to]),
         [
@@ -394,7 +393,7 @@ describe('the till against the shop program', () => {
     await finishSale();
     await page.waitForFunction(() => window.printed > 0);
     await page.keyboard.press('Enter');
-    await dialog().waitFor({ state: 'detached', timeout: 3000 });
+    await dialog().waitFor({ state: 'detached' });
     await expectFocus(search());
   });
 

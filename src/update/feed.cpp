@@ -3,6 +3,7 @@
 
 #include "app/app.h"
 #include "store/settings.h"
+#include "update/feed_override.h"
 #include "update/net.h"
 #include "update/update.h"
 #include "update/version_text.h"
@@ -41,7 +42,9 @@ UpdateSettings updateSettings(querier* db) {
     autoFlag = setting(*db, "auto_update");
     key = trim(setting(*db, "update_public_key"));
   }
-  s.feed = feed.empty() ? kDefaultFeed : feed;
+  s.feed = feed;
+  if (s.feed.empty()) s.feed = feedFromEnvironment();
+  if (s.feed.empty()) s.feed = kDefaultFeed;
   s.autoOn = autoFlag != "0";
   auto raw = unbase64Padded(key.empty() ? kMakerKey : key);
   s.publicKey = raw && raw->size() == 32 ? *raw : "";

@@ -17,6 +17,12 @@ using std::chrono::seconds;
 class Limiter : public ::testing::Test {
  protected:
   void TearDown() override { resetClock(); }
+  // The real time since the test began, by which a wait has shrunk (a slow
+  // machine may take a while between two calls).
+  std::chrono::steady_clock::duration taken() const {
+    return std::chrono::steady_clock::now() - began;
+  }
+  std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
   loginLimiter limiter;
 };
 
@@ -25,7 +31,7 @@ TEST_F(Limiter, FifthFailureWithinAMinuteBlocks) {
   EXPECT_LE(limiter.blocked("7").count(), 0);
   limiter.fail("7");
   auto wait = limiter.blocked("7");
-  EXPECT_GT(wait, seconds(59));
+  EXPECT_GE(wait, seconds(60) - taken());
   EXPECT_LE(wait, seconds(60));
   EXPECT_LE(limiter.blocked("8").count(), 0);  // each user on its own
 }
@@ -36,7 +42,7 @@ TEST_F(Limiter, WaitCountsFromTheOldestFailure) {
   for (int i = 0; i < 4; ++i) limiter.fail("7");
   shiftClock(seconds(20));
   auto wait = limiter.blocked("7");
-  EXPECT_GT(wait, seconds(9));
+  EXPECT_GE(wait, seconds(10) - taken());
   EXPECT_LE(wait, seconds(10));
   shiftClock(seconds(11));  // the oldest falls out of the window
   EXPECT_LE(limiter.blocked("7").count(), 0);
@@ -64,7 +70,7 @@ TEST_F(Limiter, ResetForgetsTheFailures) {
 TEST_F(Limiter, BeginCountsTheTryBeforeItsCheck) {
   for (int i = 0; i < 5; ++i) EXPECT_LE(limiter.begin("7").count(), 0) << i;
   auto wait = limiter.begin("7");  // the sixth waits and is not counted
-  EXPECT_GT(wait, seconds(59));
+  EXPECT_GE(wait, seconds(60) - taken());
   EXPECT_EQ(limiter.blocked("7"), wait);
   shiftClock(seconds(61));
   EXPECT_LE(limiter.begin("7").count(), 0);

@@ -16,6 +16,7 @@
 #include "app/server.h"
 #include "support/raw_socket.h"
 #include "support/server.h"
+#include "support/wait.h"
 
 namespace zemora {
 namespace {
@@ -27,15 +28,20 @@ using test::RawAnswer;
 using test::RawSocket;
 using test::TestServer;
 
-// Generous for a loaded two-core machine, far below any of the time limits.
-constexpr auto kPromptly = 1s;
+// How much earlier than its limit the server's clock may close a connection
+// by the test's clock.
+constexpr auto kTimerSlack = 100ms;
 
-std::chrono::milliseconds pingTime(int port) {
-  auto start = Clock::now();
-  RawAnswer a = test::rawRequest(port, "GET /api/ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-  auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-  EXPECT_EQ(a.status, 200);
-  return took;
+int pingStatus(int port) {
+  return test::rawRequest(port, "GET /api/ping HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").status;
+}
+
+// Limits no test outlasts: a connection is then closed only by the rule a
+// test looks at, never by a time limit.
+ServerLimits patientLimits() {
+  ServerLimits l;
+  l.headTime = l.idleTime = l.stallTime = std::chrono::minutes(30);
+  return l;
 }
 
 // The most connections the kernel queues for the listening socket at
@@ -76,8 +82,10 @@ int listenBacklog(int port) {
   return found;
 }
 
+// The slow connections stay open the whole time (no time limit runs out),
+// so an answer to anyone else proves they do not hold the server up.
 TEST(Connections, HundredsOfIdleAndTricklingConnectionsDoNotStarveOthers) {
-  TestServer server;
+  TestServer server({}, true, patientLimits());
   std::vector<RawSocket> open;
   for (int i = 0; i < 500; ++i) {
     open.emplace_back(server.port());
@@ -85,16 +93,18 @@ TEST(Connections, HundredsOfIdleAndTricklingConnectionsDoNotStarveOthers) {
     // Half of them start a request and never finish it.
     if (i % 2 == 1) open.back().send("GET /api/ping HTTP/1.1\r\nHo");
   }
-  std::this_thread::sleep_for(200ms);
   for (int round = 0; round < 3; ++round) {
-    EXPECT_LT(pingTime(server.port()), kPromptly) << round;
+    EXPECT_EQ(pingStatus(server.port()), 200) << round;
     for (size_t i = 1; i < open.size(); i += 2) open[i].send("s");
   }
   // A signed-in client doing real work is not held up either.
   Client cashier = test::signedIn(server, "kofi", "sales");
-  auto start = Clock::now();
   EXPECT_EQ(cashier.get("/api/me").status, 200);
-  EXPECT_LT(Clock::now() - start, kPromptly);
+  // None of them was dropped to make way: each is still served.
+  open[0].send("GET /api/ping HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(open[0].read().status, 200);
+  open[1].send("t: 127.0.0.1\r\n\r\n");
+  EXPECT_EQ(open[1].read().status, 200);
 }
 
 TEST(Connections, ManyClientsConnectingAtOnceAreAllAnswered) {
@@ -134,14 +144,17 @@ TEST(Connections, TheDefaultLimitsAreShort) {
 
 TEST(Connections, TheHeadHasOneTimeLimitForAllOfIt) {
   TestServer server({}, true, shortLimits());
-  RawSocket s(server.port(), 5s);
   auto start = Clock::now();
-  std::string head = "GET /api/ping HTTP/1.1\r\nX-Slow: ";
-  // A byte every 150 ms: each read is quick, the whole head is not.
+  RawSocket s(server.port());
+  // A byte every 150 ms, without end: each read is quick, the whole head
+  // never comes, so only a limit on all of it can end the wait.
   std::atomic<bool> stop{false};
   std::thread trickle([&] {
-    for (size_t i = 0; !stop && s.send(std::string(1, head[i % head.size()])); ++i)
+    bool going = s.send("GET /api/ping HTTP/1.1\r\nX-Slow: ");
+    while (!stop && going) {
       std::this_thread::sleep_for(150ms);
+      going = s.send("a");
+    }
   });
   RawAnswer a = s.read();
   auto took = Clock::now() - start;
@@ -149,41 +162,46 @@ TEST(Connections, TheHeadHasOneTimeLimitForAllOfIt) {
   trickle.join();
   EXPECT_EQ(a.status, 408);
   EXPECT_EQ(a.json()["error"], "The request took too long to arrive.");
-  EXPECT_GE(took, 900ms);
-  EXPECT_LT(took, 3s);
+  EXPECT_GE(took, shortLimits().headTime - kTimerSlack);
 }
 
 TEST(Connections, IdleAndStalledConnectionsAreClosed) {
   TestServer server({}, true, shortLimits());
+  ServerLimits l = shortLimits();
   struct Case {
     const char* name;
     std::string sent;
     int status;  // the answer before the close; 0 for none
+    std::chrono::milliseconds limit;
   } cases[] = {
-      {"nothing sent", "", 0},
-      {"idle after an answer", "GET /api/ping HTTP/1.1\r\n\r\n", 200},
-      {"a body that stops", "POST /api/login HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc", 408},
+      {"nothing sent", "", 0, l.idleTime},
+      {"idle after an answer", "GET /api/ping HTTP/1.1\r\n\r\n", 200, l.idleTime},
+      {"a body that stops", "POST /api/login HTTP/1.1\r\nContent-Length: 10\r\n\r\nabc", 408,
+       l.stallTime},
   };
+  // Without the limits these would stay open for as long as the test
+  // waits; with them, none is closed before its limit.
   for (const auto& c : cases) {
-    RawSocket s(server.port(), 5s);
     auto start = Clock::now();
+    RawSocket s(server.port());
     s.send(c.sent);
     if (c.status) EXPECT_EQ(s.read().status, c.status) << c.name;
     EXPECT_TRUE(s.closedByServer()) << c.name;
-    EXPECT_LT(Clock::now() - start, 3s) << c.name;
+    EXPECT_GE(Clock::now() - start, c.limit - kTimerSlack) << c.name;
   }
 }
 
 TEST(Connections, TheLongestIdleConnectionMakesRoomForANewOne) {
-  ServerLimits limits;
+  ServerLimits limits = patientLimits();
   limits.maxConnections = 20;
   TestServer server({}, true, limits);
   std::vector<RawSocket> open;
   for (int i = 0; i < 30; ++i) {
-    open.emplace_back(server.port(), 3s);
+    open.emplace_back(server.port());
     std::this_thread::sleep_for(2ms);
   }
-  EXPECT_LT(pingTime(server.port()), kPromptly);
+  EXPECT_EQ(pingStatus(server.port()), 200);
+  // No time limit runs out here: only making room closes it.
   EXPECT_TRUE(open.front().closedByServer());
   // The newest ones are still served.
   open.back().send("GET /api/ping HTTP/1.1\r\n\r\n");
@@ -239,8 +257,8 @@ TEST(Connections, StopLetsRunningRequestsFinish) {
   std::thread client([&] {
     answer = test::rawRequest(port, "GET /api/probe/slow HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
   });
-  while (!inside) std::this_thread::sleep_for(1ms);
-  server.stop(5s);
+  ASSERT_TRUE(test::waitUntil([&] { return inside.load(); }));
+  server.stop(test::kEventBudget);
   client.join();
   EXPECT_EQ(answer.status, 200);
   EXPECT_EQ(answer.header("connection"), "close");

@@ -12,6 +12,7 @@
 #include "api/file_answer.h"
 #include "support/raw_socket.h"
 #include "support/server.h"
+#include "support/wait.h"
 
 namespace zemora {
 namespace {
@@ -45,16 +46,6 @@ Reply fileBody(App&, Request& req, const User*) {
   if (!sendFile(req.res, *files / req.param("name"), "application/octet-stream"))
     return json{{"missing", true}};
   return Reply::written();
-}
-
-template <class F>
-bool waitFor(F done, std::chrono::milliseconds most = 10s) {
-  auto until = std::chrono::steady_clock::now() + most;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
 }
 
 class FileAnswer : public ::testing::Test {
@@ -108,7 +99,7 @@ TEST_F(FileAnswer, TheBodyIsReadOnlyAsFastAsTheClientTakesIt) {
   EXPECT_EQ(released, 0);
   // A client that walks away lets the source go.
   s.reset();
-  EXPECT_TRUE(waitFor([] { return released == 1; }));
+  EXPECT_TRUE(test::waitUntil([] { return released == 1; }));
 }
 
 TEST_F(FileAnswer, HeadTellsTheLengthAndSendsNoBody) {
@@ -117,7 +108,7 @@ TEST_F(FileAnswer, HeadTellsTheLengthAndSendsNoBody) {
   test::RawAnswer head = s.read(true);
   ASSERT_EQ(head.status, 200);
   EXPECT_EQ(head.header("content-length"), std::to_string(kBig));
-  EXPECT_TRUE(waitFor([] { return released == 1; }));
+  EXPECT_TRUE(test::waitUntil([] { return released == 1; }));
   EXPECT_EQ(pulled, 0u);
   ASSERT_TRUE(s.send(request("GET", "/api/ping")));
   EXPECT_EQ(s.read().status, 200);

@@ -43,8 +43,12 @@ TEST(DateRange, WholeDaysWithSwapAndDefaults) {
     EXPECT_EQ(r.start, c.start);
     EXPECT_EQ(r.end, c.end);
   }
+  // No dates: today, whichever side of midnight it was asked.
   FakeRequest none{};
-  EXPECT_EQ(dateRange(none.req).firstDay, todayStr());
+  std::string before = todayStr();
+  std::string today = dateRange(none.req).firstDay;
+  std::string after = todayStr();
+  EXPECT_TRUE(today == before || today == after) << today;
 }
 
 TEST(DateRange, RefusesMalformedDates) {

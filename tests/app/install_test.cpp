@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "platform/message_box.h"
-#include "support/ports.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace fs = std::filesystem;
 
@@ -36,13 +36,9 @@ void writeFile(const std::string& path, const std::string& text, mode_t mode = 0
   ::chmod(path.c_str(), mode);
 }
 
-bool waitForFile(const std::string& path, std::chrono::seconds limit = 10s) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (fs::exists(path) && !readFile(path).empty()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
+// A started program writes the file when it runs.
+bool waitForFile(const std::string& path) {
+  return test::waitUntil([&] { return !readFile(path).empty(); }, test::kStartBudget);
 }
 
 // Points the user's folders at a temporary home for one test and puts the
@@ -102,7 +98,7 @@ struct Boxes {
     int flags;
   };
   std::vector<Shown> shown;
-  int port = test::freePort();
+  int port = 1;  // nobody listens: no copy is running
 
   InstallPrompts prompts() {
     InstallPrompts p;
@@ -308,12 +304,14 @@ TEST(Install, NoQuestionForTheInstalledOrAPortableCopy) {
 struct RunningCopy {
   httplib::Server server;
   std::thread thread;
-  explicit RunningCopy(int port) {
+  int port = 0;
+  RunningCopy() {
     server.Get("/api/ping", [](const httplib::Request&, httplib::Response& res) {
       res.set_content(R"({"app":"ZemoraPOS","version":"1.3.0"})", "application/json");
     });
     // Bound before the test goes on: early connections wait in the backlog.
-    EXPECT_TRUE(server.bind_to_port("127.0.0.1", port));
+    port = server.bind_to_any_port("127.0.0.1");
+    EXPECT_GT(port, 0);
     thread = std::thread([this] { server.listen_after_bind(); });
   }
   ~RunningCopy() {
@@ -332,9 +330,10 @@ TEST(Install, UpdateOfferForAnInstalledCopy) {
 
   {
     // While the installed copy runs, nothing is changed.
+    RunningCopy running;
     Boxes boxes;
+    boxes.port = running.port;
     boxes.answers = {platform::kAnswerYes};
-    RunningCopy running(boxes.port);
     EXPECT_TRUE(maybeInstall(exe, boxes.prompts()));
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[0].text, kUpdateAsk);

@@ -1,24 +1,18 @@
 // The program as a process: exit codes, the running-copy check, the port
 // fallback and shutdown.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
-#include "support/ports.h"
+#include "support/program.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace zemora {
 namespace {
@@ -26,10 +20,8 @@ namespace {
 using test::TempDir;
 using namespace std::chrono_literals;
 
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using test::Program;
+using test::readText;
 
 // A listening socket that never answers, standing for another program.
 struct Squatter {
@@ -48,61 +40,18 @@ struct Squatter {
   ~Squatter() { close(fd); }
 };
 
-struct Proc {
-  pid_t pid = -1;
-  std::string out, err;  // files holding standard output and error
-  int wait(std::chrono::seconds limit = 20s) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (waitpid(pid, &status, WNOHANG) == pid)
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      std::this_thread::sleep_for(20ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return -2;
-  }
-};
-
-// The environment a test starts the program with: no display, so messages go
-// to standard error instead of a dialog.
-std::vector<std::string> plainEnv(const TempDir& dir) {
-  return {"HOME=" + dir.path(), "PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + dir.path()};
+// Starts the program with `args`, its output in files named after `name`;
+// without `env`, in an environment of its own with no display.
+void start(Program& p, const TempDir& dir, const std::string& name,
+           const std::vector<std::string>& args, std::vector<std::string> env = {}) {
+  if (env.empty()) env = test::plainEnv(dir.path());
+  test::startProgram(p, ZEMORA_BIN, args, env, dir / (name + ".out"), dir / (name + ".err"));
+  if (p.pid <= 0) ADD_FAILURE() << "cannot start " << ZEMORA_BIN;
 }
 
-Proc start(const TempDir& dir, const std::string& name, std::vector<std::string> args,
-           std::vector<std::string> env = {}) {
-  Proc p;
-  p.out = dir / (name + ".out");
-  p.err = dir / (name + ".err");
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, p.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, p.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> argv = {ZEMORA_BIN};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::vector<char*> cargv;
-  for (auto& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  if (env.empty()) env = plainEnv(dir);
-  std::vector<char*> cenv;
-  for (auto& e : env) cenv.push_back(e.data());
-  cenv.push_back(nullptr);
-  if (posix_spawn(&p.pid, ZEMORA_BIN, &fa, nullptr, cargv.data(), cenv.data()) != 0)
-    ADD_FAILURE() << "cannot start " << ZEMORA_BIN;
-  posix_spawn_file_actions_destroy(&fa);
-  return p;
-}
-
-bool waitForLog(const std::string& logPath, const std::string& text,
-                std::chrono::seconds limit = 20s) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (readFile(logPath).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
+// Serving on a port the system chooses, without a window.
+std::vector<std::string> serving(const std::string& data) {
+  return {"--no-window", "--port", "0", "--data", data};
 }
 
 // Permission bits of `path` itself (a link is not followed); 0 when missing.
@@ -121,43 +70,46 @@ struct ScopedUmask {
 
 TEST(Process, ExitCodes) {
   TempDir dir;
-  Proc bad = start(dir, "bad", {"--colour=blue"});
+  Program bad, help;
+  start(bad, dir, "bad", {"--colour=blue"});
   EXPECT_EQ(bad.wait(), 2);
-  EXPECT_NE(readFile(bad.err).find("folder for the database and backups"), std::string::npos);
-  Proc help = start(dir, "help", {"-help"});
+  EXPECT_NE(readText(bad.err).find("folder for the database and backups"), std::string::npos);
+  start(help, dir, "help", {"-help"});
   EXPECT_EQ(help.wait(), 0);
-  EXPECT_NE(readFile(help.err).find("-port int"), std::string::npos);
+  EXPECT_NE(readText(help.err).find("-port int"), std::string::npos);
 }
 
 TEST(Process, ServesThenShutsDownOnInterrupt) {
   TempDir dir;
-  int port = test::freePort();
   std::string data = dir / "shop data";
-  Proc p = start(dir, "main", {"--no-window", "--port", std::to_string(port), "--data", data});
+  Program p;
+  start(p, dir, "main", serving(data));
+  int port = test::listeningPort(p);
+  ASSERT_GT(port, 0) << readText(p.err);
   std::string log = data + "/logs/zemora.log";
   std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
-  ASSERT_TRUE(waitForLog(log, "listening on " + url)) << readFile(p.err);
-  EXPECT_NE(readFile(log).find("Zemora POS 1.4.0 starting, data in " + data), std::string::npos);
+  EXPECT_TRUE(test::waitForText(log, "listening on " + url)) << readText(p.err);
+  EXPECT_NE(readText(log).find("Zemora POS 1.4.0 starting, data in " + data), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(data + "/zemora.db"));
-  EXPECT_TRUE(waitForLog(p.out, "Zemora POS is running at " + url + "\nPress Ctrl+C to stop.\n"));
+  EXPECT_TRUE(
+      test::waitForText(p.out, "Zemora POS is running at " + url + "\nPress Ctrl+C to stop.\n"));
   kill(p.pid, SIGINT);
   EXPECT_EQ(p.wait(), 0);
-  EXPECT_NE(readFile(log).find("shutting down"), std::string::npos);
+  EXPECT_NE(readText(log).find("shutting down"), std::string::npos);
   // The lock file other software can look for.
   EXPECT_TRUE(std::filesystem::exists(dir / "ZemoraPOS-Running.lock"));
 }
 
 TEST(Process, SecondCopyFindsTheFirstAndLeavesTheDatabaseAlone) {
   TempDir dir;
-  int port = test::freePort();
-  std::string data = dir / "data";
-  Proc first = start(dir, "first", {"--no-window", "--port", std::to_string(port), "--data", data});
-  ASSERT_TRUE(waitForLog(data + "/logs/zemora.log", "listening on"));
+  Program first, second;
+  start(first, dir, "first", serving(dir / "data"));
+  int port = test::listeningPort(first);
+  ASSERT_GT(port, 0) << readText(first.err);
   std::string other = dir / "other";
-  Proc second =
-      start(dir, "second", {"--no-window", "--port", std::to_string(port), "--data", other});
+  start(second, dir, "second", {"--no-window", "--port", std::to_string(port), "--data", other});
   EXPECT_EQ(second.wait(), 0);
-  std::string log = readFile(other + "/logs/zemora.log");
+  std::string log = readText(other + "/logs/zemora.log");
   EXPECT_NE(log.find("starting, data in " + other), std::string::npos);
   EXPECT_NE(log.find("already running on 127.0.0.1:" + std::to_string(port) + "; opening a window"),
             std::string::npos);
@@ -170,12 +122,13 @@ TEST(Process, BusyPortFallsBackToASystemChosenOne) {
   TempDir dir;
   Squatter squatter;
   std::string data = dir / "data";
-  Proc p =
-      start(dir, "p", {"--no-window", "--port", std::to_string(squatter.port), "--data", data});
-  std::string log = data + "/logs/zemora.log";
-  ASSERT_TRUE(waitForLog(log, "listening on http://127.0.0.1:"));
-  std::string text = readFile(log);
-  EXPECT_EQ(text.find("listening on http://127.0.0.1:" + std::to_string(squatter.port) + "/"),
+  Program p;
+  start(p, dir, "p", {"--no-window", "--port", std::to_string(squatter.port), "--data", data});
+  int port = test::listeningPort(p);
+  ASSERT_GT(port, 0) << readText(p.err);
+  EXPECT_NE(port, squatter.port);
+  std::string text = readText(data + "/logs/zemora.log");
+  EXPECT_NE(text.find("listening on http://127.0.0.1:" + std::to_string(port) + "/"),
             std::string::npos);
   EXPECT_EQ(text.find("already running"), std::string::npos);
   kill(p.pid, SIGINT);
@@ -185,18 +138,17 @@ TEST(Process, BusyPortFallsBackToASystemChosenOne) {
 TEST(Process, FatalErrorsExitWithOne) {
   TempDir dir;
   std::ofstream(dir / "afile") << "x";
-  Proc noFolder = start(dir, "nofolder", {"--no-window", "--data", dir / "afile/sub"});
+  Program noFolder, broken;
+  start(noFolder, dir, "nofolder", {"--no-window", "--data", dir / "afile/sub"});
   EXPECT_EQ(noFolder.wait(), 1);
-  EXPECT_NE(readFile(noFolder.err).find("Cannot create the data folder " + (dir / "afile/sub")),
+  EXPECT_NE(readText(noFolder.err).find("Cannot create the data folder " + (dir / "afile/sub")),
             std::string::npos);
 
   std::filesystem::create_directories(dir / "broken");
   std::ofstream(dir / "broken/zemora.db") << std::string(8192, 'n');
-  Proc broken =
-      start(dir, "broken",
-            {"--no-window", "--port", std::to_string(test::freePort()), "--data", dir / "broken"});
+  start(broken, dir, "broken", serving(dir / "broken"));
   EXPECT_EQ(broken.wait(), 1);
-  std::string log = readFile(dir / "broken/logs/zemora.log");
+  std::string log = readText(dir / "broken/logs/zemora.log");
   EXPECT_NE(log.find("The shop database could not be opened.\n\nenable WAL: "), std::string::npos)
       << log;
   EXPECT_NE(log.find("Data folder: " + (dir / "broken")), std::string::npos);
@@ -219,9 +171,9 @@ TEST(Process, DataFolderAndFilesArePrivate) {
       {shared, 0750},            // never made looser, nor changed
   };
   for (const auto& c : cases) {
-    Proc p = start(dir, "p",
-                   {"--no-window", "--port", std::to_string(test::freePort()), "--data", c.data});
-    ASSERT_TRUE(waitForLog(c.data + "/logs/zemora.log", "listening on")) << readFile(p.err);
+    Program p;
+    start(p, dir, "p", serving(c.data));
+    ASSERT_GT(test::listeningPort(p), 0) << readText(p.err);
     EXPECT_EQ(modeOf(c.data), c.folder) << c.data;
     EXPECT_EQ(modeOf(c.data + "/logs"), 0700u) << c.data;
     for (const char* file : {"logs/zemora.log", "zemora.db", "zemora.db-wal", "zemora.db-shm"})
@@ -238,10 +190,10 @@ TEST(Process, LockFileInTheTemporaryFolderRefusesALink) {
   std::string lock = tmp + "/ZemoraPOS-Running.lock", victim = dir / "victim";
   ASSERT_EQ(::symlink(victim.c_str(), lock.c_str()), 0);
   // No runtime folder: the lock file falls back to the temporary folder.
-  Proc p = start(
-      dir, "p", {"--no-window", "--port", std::to_string(test::freePort()), "--data", dir / "data"},
-      {"HOME=" + dir.path(), "PATH=/usr/bin:/bin", "TMPDIR=" + tmp});
-  ASSERT_TRUE(waitForLog(dir / "data/logs/zemora.log", "listening on")) << readFile(p.err);
+  Program p;
+  start(p, dir, "p", serving(dir / "data"),
+        {"HOME=" + dir.path(), "PATH=/usr/bin:/bin", "TMPDIR=" + tmp});
+  ASSERT_GT(test::listeningPort(p), 0) << readText(p.err);
   kill(p.pid, SIGINT);
   EXPECT_EQ(p.wait(), 0);
   EXPECT_FALSE(std::filesystem::exists(victim));

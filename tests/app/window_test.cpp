@@ -11,10 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
-#include <thread>
 
 #include "platform/spawn.h"
-#include "support/ports.h"
 #include "support/program.h"
 #include "support/temp_dir.h"
 #include "support/xvfb.h"
@@ -116,12 +114,17 @@ struct Desk {
   std::string data = dir / "shop data";
   std::string bin = dir / "bin";
   std::string log = data + "/logs/zemora.log";
-  int port = test::freePort();
-  std::string url = "http://127.0.0.1:" + std::to_string(port) + "/";
+  std::string url;  // the address the program serves, once it listens
 
-  explicit Desk(int browserSeconds) {
-    writeScript(bin + "/chromium", "printf '%s\\n' \"$@\" > \"$HOME/browser.args\"\nsleep " +
-                                       std::to_string(browserSeconds) + "\n");
+  // A browser that ends at once hands its window to one already open; one
+  // that `staysUp` is the app window: it outlives the hand-over time and
+  // then stays until the test lets it close.
+  explicit Desk(bool browserStaysUp = false) {
+    std::string browser = "printf '%s\\n' \"$@\" > \"$HOME/browser.args\"\n";
+    if (browserStaysUp)
+      browser += "sleep " + std::to_string(kHandOverTime.count() + 1) +
+                 "\nwhile [ ! -e \"$HOME/close-browser\" ]; do sleep 0.1; done\n";
+    writeScript(bin + "/chromium", browser);
     writeScript(bin + "/xdg-open", "printf '%s\\n' \"$@\" > \"$HOME/xdg-open.args\"\n");
     fs::create_directories(dir / "run");
     ::chmod((dir / "run").c_str(), 0700);
@@ -145,9 +148,17 @@ struct Desk {
     if (!display.empty()) e.push_back("DISPLAY=" + display);
     return e;
   }
-  void start(test::Program& p, const std::string& name, const std::string& display = "") {
+  // Starts the program on `port` (0: the system chooses) with this data folder.
+  void start(test::Program& p, const std::string& name, const std::string& display = "",
+             int port = 0) {
     test::startProgram(p, ZEMORA_BIN, {"--port", std::to_string(port), "--data", data},
                        env(display), dir / (name + ".out"), dir / (name + ".err"));
+  }
+  // Waits until `p` listens and notes its address; false when it never does.
+  bool served(const test::Program& p) {
+    int port = test::listeningPort(p);
+    if (port > 0) url = "http://127.0.0.1:" + std::to_string(port) + "/";
+    return port > 0;
   }
 };
 
@@ -165,14 +176,15 @@ std::vector<std::string> wantedBrowserArgs(const Desk& d) {
 // ends at once, as when a running browser takes the window over, so the
 // default browser opens it too and the notice stands for the program.
 TEST(BrowserFallback, QuickBrowserEndLeadsToDefaultBrowserAndNotice) {
-  Desk d(0);
+  Desk d;
   test::Program p;
   d.start(p, "p");
-  EXPECT_EQ(p.wait(60s), 0) << test::readText(p.err);
+  EXPECT_EQ(p.wait(), 0) << test::readText(p.err);
+  ASSERT_TRUE(d.served(p)) << test::readText(p.err);
   std::string log = test::readText(d.log);
   EXPECT_NE(log.find("window not available, falling back to a browser window"), std::string::npos);
   EXPECT_EQ(lines(test::readText(d.dir / "browser.args")), wantedBrowserArgs(d));
-  ASSERT_TRUE(test::waitForText(d.dir / "xdg-open.args", d.url, 10s));
+  ASSERT_TRUE(test::waitForText(d.dir / "xdg-open.args", d.url));
   EXPECT_EQ(test::readText(d.dir / "xdg-open.args"), d.url + "\n");
   EXPECT_NE(test::readText(p.err).find(kNotice), std::string::npos);
   EXPECT_NE(log.find("shutting down"), std::string::npos);
@@ -181,17 +193,18 @@ TEST(BrowserFallback, QuickBrowserEndLeadsToDefaultBrowserAndNotice) {
 // A browser that stays up longer than the hand-over time is the app
 // window; when it ends the program ends, with no notice.
 TEST(BrowserFallback, BrowserWindowClosedAfterHandOverTimeEndsTheProgram) {
-  Desk d(static_cast<int>(kHandOverTime.count()) + 1);
+  Desk d(true);
   test::Program p;
   d.start(p, "p");
-  ASSERT_TRUE(test::waitForText(d.dir / "browser.args", "--app=", 30s)) << test::readText(p.err);
-  EXPECT_TRUE(test::waitForText(d.log, "listening on " + d.url, 10s));
-  // The quit signal does not end the program while a browser shows it.
+  ASSERT_TRUE(d.served(p)) << test::readText(p.err);
+  ASSERT_TRUE(test::waitForText(d.dir / "browser.args", "--app=")) << test::readText(p.err);
+  // The quit signal does not end the program while a browser shows it: the
+  // browser stays until it is let go, so the program has no other reason to
+  // end while it is watched.
   kill(p.pid, SIGTERM);
-  std::this_thread::sleep_for(1s);
-  int status = 0;
-  EXPECT_EQ(waitpid(p.pid, &status, WNOHANG), 0) << "ended by the quit signal";
-  EXPECT_EQ(p.wait(60s), 0);
+  EXPECT_FALSE(test::waitUntil([&] { return !p.running(); }, 2s)) << "ended by the quit signal";
+  std::ofstream(d.dir / "close-browser").flush();
+  EXPECT_EQ(p.wait(), 0) << test::readText(p.err);
   EXPECT_EQ(lines(test::readText(d.dir / "browser.args")), wantedBrowserArgs(d));
   EXPECT_FALSE(fs::exists(d.dir / "xdg-open.args"));
   EXPECT_EQ(test::readText(p.err).find("open in your web browser"), std::string::npos);
@@ -201,19 +214,18 @@ TEST(BrowserFallback, BrowserWindowClosedAfterHandOverTimeEndsTheProgram) {
 // A second start while a copy serves the port shows that copy's client and
 // leaves the database alone.
 TEST(BrowserFallback, SecondStartShowsTheRunningCopy) {
-  Desk d(0);
+  Desk d;
   test::Program first;
-  test::startProgram(first, ZEMORA_BIN,
-                     {"--no-window", "--port", std::to_string(d.port), "--data", d.dir / "first"},
+  test::startProgram(first, ZEMORA_BIN, {"--no-window", "--port", "0", "--data", d.dir / "first"},
                      d.env(), d.dir / "first.out", d.dir / "first.err");
-  ASSERT_TRUE(test::waitForText(d.dir / "first/logs/zemora.log", "listening on", 60s));
+  ASSERT_TRUE(d.served(first)) << test::readText(first.err);
   test::Program second;
-  d.start(second, "second");
-  EXPECT_EQ(second.wait(60s), 0) << test::readText(second.err);
+  d.start(second, "second", "", test::listeningPort(first));
+  EXPECT_EQ(second.wait(), 0) << test::readText(second.err);
   EXPECT_EQ(lines(test::readText(d.dir / "browser.args")), wantedBrowserArgs(d));
   EXPECT_FALSE(fs::exists(d.data + "/zemora.db"));
   kill(first.pid, SIGTERM);
-  EXPECT_EQ(first.wait(30s), 0);
+  EXPECT_EQ(first.wait(), 0);
 }
 
 // The geometry of the window titled `title` on `display`, from xwininfo.
@@ -222,7 +234,7 @@ struct Geometry {
 };
 std::optional<Geometry> windowGeometry(const std::string& display, const std::string& title) {
   platform::Captured c =
-      platform::runCapture({"xwininfo", "-display", display, "-name", title}, 10s);
+      platform::runCapture({"xwininfo", "-display", display, "-name", title}, test::kEventBudget);
   if (!c.status || *c.status != 0) return std::nullopt;
   auto number = [&](const std::string& label) {
     std::smatch m;
@@ -275,18 +287,18 @@ ScreenCheck checkScreen(const test::Screenshot& shot, const Geometry& g) {
 }
 
 TEST(WindowHost, ShowsTheClientAndClosesOnTheQuitSignal) {
-  Desk d(0);
+  Desk d;
   test::Xvfb x(d.dir.path(), 1600, 1000);
   ASSERT_TRUE(x.ok()) << test::readText(d.dir / "xvfb.log");
   test::Program p;
   d.start(p, "p", x.display());
-  ASSERT_TRUE(test::waitForText(d.log, "listening on " + d.url, 60s)) << test::readText(p.err);
+  ASSERT_TRUE(d.served(p)) << test::readText(p.err);
 
+  // The web engine starts slowly, the more so under the sanitizers on a
+  // busy machine.
   std::optional<Geometry> g;
-  auto deadline = std::chrono::steady_clock::now() + 120s;
-  while (std::chrono::steady_clock::now() < deadline &&
-         !(g = windowGeometry(x.display(), "Zemora POS")))
-    std::this_thread::sleep_for(200ms);
+  test::waitUntil([&] { return (g = windowGeometry(x.display(), "Zemora POS")) || !p.running(); },
+                  test::kStartBudget);
   ASSERT_TRUE(g) << test::readText(p.err);
   // No window manager here, so the maximise request is not carried out:
   // the window keeps its first size, centred.
@@ -299,25 +311,24 @@ TEST(WindowHost, ShowsTheClientAndClosesOnTheQuitSignal) {
   // GTK may map the window before it writes its size hints: ask again for a
   // while rather than read the first answer.
   platform::Captured props;
-  for (auto until = std::chrono::steady_clock::now() + 20s;;) {
+  test::waitUntil([&] {
     props = platform::runCapture({"xprop", "-display", x.display(), "-name", "Zemora POS",
                                   "WM_NORMAL_HINTS", "_NET_WM_ICON"},
-                                 10s);
-    if (props.out.find("minimum size: 1000 by 620") != std::string::npos &&
-        props.out.find("Icon (128 x 128)") != std::string::npos)
-      break;
-    if (std::chrono::steady_clock::now() > until) break;
-    std::this_thread::sleep_for(250ms);
-  }
+                                 test::kEventBudget);
+    return props.out.find("minimum size: 1000 by 620") != std::string::npos &&
+           props.out.find("Icon (128 x 128)") != std::string::npos;
+  });
   EXPECT_NE(props.out.find("program specified minimum size: 1000 by 620"), std::string::npos)
       << props.out.substr(0, 300);
   EXPECT_NE(props.out.find("Icon (128 x 128)"), std::string::npos);
 
   ScreenCheck seen;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (auto shot = x.screenshot(); shot && (seen = checkScreen(*shot, *g)).looksRight()) break;
-    std::this_thread::sleep_for(250ms);
-  }
+  test::waitUntil(
+      [&] {
+        auto shot = x.screenshot();
+        return shot && (seen = checkScreen(*shot, *g)).looksRight();
+      },
+      test::kStartBudget);
   EXPECT_TRUE(seen.looksRight()) << "side panel " << seen.sidePanel << ", desk " << seen.desk
                                  << ", light " << seen.lightOnPanel << ", dark " << seen.darkOnDesk
                                  << "\n"
@@ -327,7 +338,7 @@ TEST(WindowHost, ShowsTheClientAndClosesOnTheQuitSignal) {
   EXPECT_FALSE(fs::exists(d.dir / "browser.args"));
 
   kill(p.pid, SIGTERM);
-  EXPECT_EQ(p.wait(60s), 0) << test::readText(p.err);
+  EXPECT_EQ(p.wait(), 0) << test::readText(p.err);
   std::string log = test::readText(d.log);
   EXPECT_NE(log.find("shutting down"), std::string::npos);
   EXPECT_EQ(log.find("falling back"), std::string::npos);
@@ -337,13 +348,13 @@ TEST(WindowHost, ShowsTheClientAndClosesOnTheQuitSignal) {
 // Double-clicking a downloaded copy with no display: the install question
 // is answered No, the decline is remembered and this copy runs.
 TEST(InstallOffer, DownloadedCopyAsksOnlyWithoutOptions) {
-  Desk d(0);
+  Desk d;
   std::string exe = d.dir / "Downloads/zemora-pos";
   fs::create_directories(d.dir / "Downloads");
   fs::copy_file(ZEMORA_BIN, exe);
   test::Program p;
   test::startProgram(p, exe, {}, d.env(), d.dir / "p.out", d.dir / "p.err");
-  EXPECT_EQ(p.wait(60s), 0) << test::readText(p.err);
+  EXPECT_EQ(p.wait(), 0) << test::readText(p.err);
   EXPECT_NE(test::readText(p.err).find("Zemora POS: Install Zemora POS on this computer?"),
             std::string::npos);
   EXPECT_EQ(test::readText(d.dir / "share/ZemoraPOS/skip-install.txt"), exe + "\n");
@@ -355,26 +366,25 @@ TEST(InstallOffer, DownloadedCopyAsksOnlyWithoutOptions) {
   // The same file again does not ask; any option never asks.
   test::Program again;
   test::startProgram(again, exe, {}, d.env(), d.dir / "a.out", d.dir / "a.err");
-  EXPECT_EQ(again.wait(60s), 0);
+  EXPECT_EQ(again.wait(), 0);
   EXPECT_EQ(test::readText(again.err).find("Install Zemora POS"), std::string::npos);
   fs::remove(d.dir / "share/ZemoraPOS/skip-install.txt");
   test::Program withOption;
-  test::startProgram(withOption, exe,
-                     {"--port", std::to_string(d.port), "--no-window", "--data", d.data}, d.env(),
+  test::startProgram(withOption, exe, {"--port", "0", "--no-window", "--data", d.data}, d.env(),
                      d.dir / "o.out", d.dir / "o.err");
-  ASSERT_TRUE(test::waitForText(d.log, "listening on", 60s));
+  ASSERT_TRUE(d.served(withOption)) << test::readText(withOption.err);
   kill(withOption.pid, SIGTERM);
-  EXPECT_EQ(withOption.wait(30s), 0);
+  EXPECT_EQ(withOption.wait(), 0);
   EXPECT_EQ(test::readText(withOption.err).find("Install Zemora POS"), std::string::npos);
 }
 
 TEST(InstallOffer, UninstallOptionAsksFirst) {
-  Desk d(0);
+  Desk d;
   fs::create_directories(d.dir / "share/applications");
   std::ofstream(d.dir / "share/applications/zemora-pos.desktop") << "[Desktop Entry]\n";
   test::Program p;
   test::startProgram(p, ZEMORA_BIN, {"--uninstall"}, d.env(), d.dir / "u.out", d.dir / "u.err");
-  EXPECT_EQ(p.wait(30s), 0);
+  EXPECT_EQ(p.wait(), 0);
   // Without a display the question is answered No: nothing is removed.
   EXPECT_NE(test::readText(p.err).find("Zemora POS: Remove Zemora POS from this computer?"),
             std::string::npos);

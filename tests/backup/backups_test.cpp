@@ -11,6 +11,7 @@
 #include "backup_fixture.h"
 #include "store/open.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "util/text.h"
 
 namespace zemora::test {
@@ -240,15 +241,13 @@ TEST_F(BackupTest, ScheduledBackupsRunOnlyForASetUpShop) {
   setSettings(db(), {{"setup_done", "1"}});
   StopSignal stop;
   std::thread task([&] { backupLoop(server.app(), stop, {20ms, 30ms}); });
-  // Bounded: a start backup and at least one auto one, within 20 seconds.
-  auto until = std::chrono::steady_clock::now() + 20s;
+  // A start backup and at least one auto one.
   auto count = [&](const char* reason) {
     int n = 0;
     for (const std::string& f : filesIn(folder())) n += f.find(reason) != std::string::npos;
     return n;
   };
-  while ((count("-start") < 1 || count("-auto") < 1) && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(10ms);
+  waitUntil([&] { return count("-start") >= 1 && count("-auto") >= 1; });
   stop.close();
   task.join();
   EXPECT_EQ(count("-start"), 1);

@@ -9,6 +9,7 @@
 #include "backup/backups.h"
 #include "backup_fixture.h"
 #include "store/open.h"
+#include "support/wait.h"
 
 namespace zemora::test {
 namespace {
@@ -46,7 +47,9 @@ std::set<std::string> clientRefs(Pool& db) {
 class SellingWhile : public BackupTest {
  protected:
   static constexpr int kTills = 3;
-  static constexpr int kMostSalesEach = 400;
+  // The tills sell until the test has seen what it waits for; this only
+  // ends a test that never sees it.
+  static constexpr std::chrono::minutes kLongestSelling{5};
 
   SellingWhile() {
     setSettings(db(), {{"allow_negative_stock", "1"}});
@@ -83,12 +86,12 @@ class SellingWhile : public BackupTest {
     SteadyClock::time_point at;
   };
 
-  // Sells on every till until `stop`, or the count or time bound.
+  // Sells on every till until `stop`, or the time bound.
   void startSelling() {
-    deadline = SteadyClock::now() + 60s;
+    deadline = SteadyClock::now() + kLongestSelling;
     for (int t = 0; t < kTills; ++t) {
       threads.emplace_back([this, t] {
-        for (int n = 0; n < kMostSalesEach && !stop && SteadyClock::now() < deadline; ++n) {
+        for (int n = 0; !stop && SteadyClock::now() < deadline; ++n) {
           json body = bill(t, n);
           Resp r = tills[t].post("/api/sales", body);
           std::lock_guard lock(mu);
@@ -109,10 +112,9 @@ class SellingWhile : public BackupTest {
     return answered.size();
   }
 
-  void waitForSales(size_t atLeast) {
-    auto until = SteadyClock::now() + 30s;
-    while (answeredCount() < atLeast && SteadyClock::now() < until)
-      std::this_thread::sleep_for(5ms);
+  // False when the tills did not get that far within the wait.
+  bool waitForSales(size_t atLeast) {
+    return waitUntil([&] { return answeredCount() >= atLeast; });
   }
 
   void stopSelling() {
@@ -140,15 +142,16 @@ TEST_F(SellingWhile, ARestoreLosesNoAnsweredSale) {
   // The file to go back to: taken before the day's selling.
   std::string target = makeBackup();
   startSelling();
-  waitForSales(30);
+  ASSERT_TRUE(waitForSales(30));
 
   SteadyClock::time_point sent = SteadyClock::now();
   Resp r =
       admin.raw("POST", "/api/backups/restore", json{{"name", target}}.dump(), {{"X-Zemora", "1"}});
   SteadyClock::time_point done = SteadyClock::now();
   size_t atRestore = answeredCount();
-  waitForSales(atRestore + 30);
+  bool soldAfter = waitForSales(atRestore + 30);
   stopSelling();
+  EXPECT_TRUE(soldAfter) << "the tills stopped selling after the restore";
   ASSERT_EQ(r.status, 200) << r.text;
 
   EXPECT_TRUE(failures.empty()) << failures.size() << " failed, the first: " << failures[0];
@@ -187,11 +190,11 @@ TEST_F(SellingWhile, ARestoreLosesNoAnsweredSale) {
 
 TEST_F(SellingWhile, ABackupTakenDuringSalesIsConsistent) {
   startSelling();
-  waitForSales(10);
+  ASSERT_TRUE(waitForSales(10));
   std::vector<std::string> names;
-  for (int i = 0; i < 5 && SteadyClock::now() < deadline; ++i) {
+  for (int i = 0; i < 5; ++i) {
     names.push_back(createBackup(server.app(), "manual"));
-    waitForSales(answeredCount() + 5);
+    EXPECT_TRUE(waitForSales(answeredCount() + 5)) << "no sales after backup " << i;
   }
   stopSelling();
   EXPECT_TRUE(failures.empty()) << failures.size() << " failed, the first: " << failures[0];

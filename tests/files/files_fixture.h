@@ -17,6 +17,7 @@
 #include "backup/exports.h"
 #include "support/server.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace zemora::test {
 
@@ -58,19 +59,20 @@ class FilesTest : public ::testing::Test {
   // have been recorded.
   std::vector<std::vector<std::string>> opened(size_t want) {
     std::vector<std::vector<std::string>> runs;
-    for (int i = 0; i < 500; ++i) {
-      runs.clear();
-      std::istringstream log(readFile(openLog));
-      for (std::string line; std::getline(log, line);) {
-        std::vector<std::string> parts;
-        std::string part;
-        std::istringstream fields(line);
-        while (std::getline(fields, part, '\037')) parts.push_back(part);
-        runs.push_back(parts);
-      }
-      if (runs.size() >= want) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    waitUntil(
+        [&] {
+          runs.clear();
+          std::istringstream log(readFile(openLog));
+          for (std::string line; std::getline(log, line);) {
+            std::vector<std::string> parts;
+            std::string part;
+            std::istringstream fields(line);
+            while (std::getline(fields, part, '\037')) parts.push_back(part);
+            runs.push_back(parts);
+          }
+          return runs.size() >= want;
+        },
+        kStartBudget);
     return runs;
   }
 };

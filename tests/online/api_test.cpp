@@ -168,7 +168,7 @@ TEST_F(OnlineApi, ServiceFailuresKeepTheirMeaningThroughTheApi) {
     EXPECT_EQ(r.error(), c.error);
   }
   service.failWith(0, "");
-  app().onlineBase = "http://127.0.0.1:" + std::to_string(test::freePort());
+  app().onlineBase = test::kNobodyListens;
   Resp r = admin.post("/api/online/pair");
   EXPECT_EQ(r.status, 500);
   EXPECT_EQ(r.error(), std::string("Could not complete that: ") +

@@ -10,11 +10,11 @@
 #include "api/error.h"
 #include "backup/backups.h"
 #include "online/files.h"
-#include "update/file_check.h"
 #include "online/online_backup.h"
 #include "online/sync.h"
 #include "online_fixture.h"
 #include "support/temp_dir.h"
+#include "update/file_check.h"
 #include "util/crypto.h"
 
 namespace zemora {
@@ -109,18 +109,6 @@ TEST(OnlineFiles, ADamagedOrOversizedDownloadIsRefusedAndLeavesNothing) {
 class OnlineBackupTest : public OnlineTest {
  protected:
   std::string backups() { return server.dataDir() + "/backups"; }
-  // Local backups come from the backup subsystem; without them these
-  // tests cannot run.
-  bool localBackupsWork() {
-    try {
-      std::shared_lock lock(app().mu);
-      std::string name = createBackup(app(), "manual");
-      fs::remove(backups() + "/" + name);
-      return true;
-    } catch (const std::exception& e) {
-      return false;
-    }
-  }
   std::string copyOfLive(const std::string& name) {
     std::string path = server.dataDir() + "/" + name;
     db().exec("VACUUM INTO ?", {path});
@@ -161,7 +149,6 @@ TEST_F(OnlineBackupTest, BeforeSetUpNothingIsMadeOrSent) {
 }
 
 TEST_F(OnlineBackupTest, AnUnchangedShopUploadsOnlyWhenForced) {
-  if (!localBackupsWork()) GTEST_SKIP() << "local backups are not available in this build";
   switchOn();
   addSales(2);
   onlineBackup(app(), test::kKey, false);
@@ -183,10 +170,13 @@ TEST_F(OnlineBackupTest, AnUnchangedShopUploadsOnlyWhenForced) {
 
   // The next day, nothing changed: no upload, no copy left, time moved on.
   shiftClock(std::chrono::hours(25));
+  std::string before = nowStr();
   onlineBackup(app(), test::kKey, false);
+  std::string done = nowStr();
   EXPECT_EQ(service.calls("/v1/online/backup").size(), 1u);
   EXPECT_EQ(filesIn(backups()), after);
-  EXPECT_EQ(setting("online_last_backup"), nowStr());
+  EXPECT_GE(setting("online_last_backup"), before);
+  EXPECT_LE(setting("online_last_backup"), done);
 
   onlineBackup(app(), test::kKey, true);
   EXPECT_EQ(service.calls("/v1/online/backup").size(), 2u) << "forced";
@@ -196,7 +186,6 @@ TEST_F(OnlineBackupTest, AnUnchangedShopUploadsOnlyWhenForced) {
 }
 
 TEST_F(OnlineBackupTest, AFailedUploadIsStoredAndLeavesNoGzip) {
-  if (!localBackupsWork()) GTEST_SKIP() << "local backups are not available in this build";
   switchOn();
   service.failWith(503, "");
   EXPECT_THROW(onlineBackup(app(), test::kKey, true), apiErr);
@@ -257,7 +246,6 @@ TEST_F(OnlineRestore, OnlyAnAdminFromThisProgramMayRestore) {
 }
 
 TEST_F(OnlineRestore, ABackupGoesUpAndComesBack) {
-  if (!localBackupsWork()) GTEST_SKIP() << "local backups are not available in this build";
   addSales(2);
   onlineSync(app(), test::kKey, false);
   onlineBackup(app(), test::kKey, true);

@@ -39,8 +39,7 @@ TEST(OnlineCall, SendsTheCredentialAndProgramNameAndReadsTheAnswer) {
 
 TEST(OnlineCall, TheLoopbackIsNeverReachedThroughAProxy) {
   FakeService service;
-  std::string deadProxy = "http://127.0.0.1:" + std::to_string(test::freePort());
-  ::setenv("http_proxy", deadProxy.c_str(), 1);
+  ::setenv("http_proxy", test::kNobodyListens, 1);
   ::setenv("no_proxy", "example.org", 1);
   EXPECT_NO_THROW(onlineCall(service.base(), pairRequest()));
   ::unsetenv("http_proxy");
@@ -96,7 +95,7 @@ TEST(OnlineCall, FailuresMapToWhatTheStaffRead) {
 }
 
 TEST(OnlineCall, NoAnswerIsTheOfflineMessage) {
-  std::string nobody = "http://127.0.0.1:" + std::to_string(test::freePort());
+  std::string nobody = test::kNobodyListens;
   try {
     onlineCall(nobody, pairRequest());
     ADD_FAILURE() << "no failure";

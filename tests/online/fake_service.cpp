@@ -2,12 +2,13 @@
 
 #include <chrono>
 
+#include "support/wait.h"
 #include "util/text.h"
 
 namespace zemora::test {
 
 namespace {
-constexpr auto kBound = std::chrono::seconds(15);  // no test waits longer
+constexpr auto kBound = kEventBudget;  // no test waits longer
 }
 
 FakeService::FakeService() {

@@ -12,6 +12,7 @@
 #include "online/sync.h"
 #include "online_fixture.h"
 #include "support/ports.h"
+#include "support/wait.h"
 
 namespace zemora {
 namespace {
@@ -152,7 +153,7 @@ TEST_F(OnlineSync, ARestoreDuringABatchDiscardsItsAnswerAndEverythingGoesAgain) 
   EXPECT_NE(newEpoch, "00000000000000e1");
   service.release();
   service.holdSyncs(false);
-  ASSERT_EQ(inFlight.wait_for(std::chrono::seconds(15)), std::future_status::ready);
+  ASSERT_EQ(inFlight.wait_for(test::kEventBudget), std::future_status::ready);
   inFlight.get();
   EXPECT_EQ(setting("online_upto"), "0") << "the old epoch's answer moved the cursor";
   EXPECT_EQ(setting("online_last_sync"), "");
@@ -214,7 +215,7 @@ TEST_F(OnlinePass, ARefusedKeyWaitsHalfAnHourOtherFailuresTwoMinutes) {
 
 TEST_F(OnlinePass, WhileTheServiceIsDownSalesStayAndGoWhenItIsBack) {
   switchOn();
-  app().onlineBase = "http://127.0.0.1:" + std::to_string(test::freePort());
+  app().onlineBase = test::kNobodyListens;
   addSales(4);
   onlineTick(app(), timers, "sale");
   EXPECT_EQ(setting("online_error"), kOnlineUnreachable);
@@ -260,13 +261,12 @@ TEST_F(OnlineTest, TheTaskSendsSoonAfterASaleNudgeAndStops) {
   task.saleDelay = std::chrono::milliseconds(50);
   task.start();
   app().onlineNudge.tryPush("sale");
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (setting("online_upto") != std::to_string(last) && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  test::waitUntil([&] { return setting("online_upto") == std::to_string(last); });
   EXPECT_EQ(setting("online_upto"), std::to_string(last));
+  // At once, not at the next 30-second tick.
   auto stopAt = std::chrono::steady_clock::now();
   task.stop();
-  EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(5));
+  EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(20));
 }
 
 TEST(OnlineNudges, AFullQueueDropsTheNudgeWithoutWaiting) {

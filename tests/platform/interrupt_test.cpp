@@ -12,6 +12,8 @@
 #include <mutex>
 #include <thread>
 
+#include "support/wait.h"
+
 namespace zemora::platform {
 namespace {
 
@@ -33,9 +35,7 @@ TEST(Interrupt, SignalsReachTheHandlerDespiteAForeignThread) {
   for (int sig : {SIGTERM, SIGINT, SIGTERM}) {
     int before = calls.load();
     ASSERT_EQ(::kill(::getpid(), sig), 0);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (calls.load() == before && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    zemora::test::waitUntil([&] { return calls.load() != before; });
     EXPECT_EQ(calls.load(), before + 1) << "signal " << sig;
   }
   {

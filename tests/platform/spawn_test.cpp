@@ -1,16 +1,18 @@
-#include "platform/paths.h"
 #include "platform/spawn.h"
+#include "platform/paths.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include "support/wait.h"
 
 using namespace zemora::platform;
 using namespace std::chrono_literals;
 
 TEST(Spawn, ArgumentsReachTheProgramUnchanged) {
   // A shell would split or expand these; an argument list must not.
-  auto c = runCapture({"printf", "%s|", "a b", "$(id)", "';rm -rf x'"}, 5s);
+  auto c = runCapture({"printf", "%s|", "a b", "$(id)", "';rm -rf x'"}, zemora::test::kStartBudget);
   ASSERT_TRUE(c.started) << c.err;
   ASSERT_TRUE(c.status);
   EXPECT_EQ(*c.status, 0);
@@ -25,7 +27,7 @@ TEST(Spawn, MissingProgramIsReported) {
 }
 
 TEST(Spawn, ExitStatusAndTimeLimit) {
-  auto quick = runCapture({"sh", "-c", "exit 3"}, 5s);
+  auto quick = runCapture({"sh", "-c", "exit 3"}, zemora::test::kStartBudget);
   ASSERT_TRUE(quick.status);
   EXPECT_EQ(*quick.status, 3);
   auto slow = runCapture({"sleep", "10"}, 200ms);
@@ -34,7 +36,7 @@ TEST(Spawn, ExitStatusAndTimeLimit) {
   std::string err;
   pid_t pid = spawnProcess({"sleep", "0.1"}, err);
   ASSERT_GT(pid, 0);
-  auto st = waitProcessFor(pid, 5s);
+  auto st = waitProcessFor(pid, zemora::test::kStartBudget);
   ASSERT_TRUE(st);
   EXPECT_EQ(*st, 0);
 }

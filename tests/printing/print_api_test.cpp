@@ -262,6 +262,7 @@ TEST_F(PrintApi, DaySummaryPrintsTheReportOfThatDay) {
   Resp bad = cashier.post("/api/print/day?date=2026-02-30");
   EXPECT_EQ(bad.status, 400);
   EXPECT_EQ(bad.error(), "Invalid date");
+  EXPECT_EQ(auditCount("report.day_printed"), 1);
   EXPECT_FALSE(printer->nextJob(std::chrono::seconds(2)));
 }
 

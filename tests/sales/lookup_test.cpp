@@ -32,7 +32,7 @@ TEST_F(SalesLookup, FiltersByPeriodSellerStatusMethodAndText) {
   shiftClock(std::chrono::hours(-24));
   std::string yesterday = todayStr();
   int64_t old = sell(cashier, cashBill({line(bread, 1)}, 1000));
-  resetClock();
+  shiftClock(std::chrono::hours(24));
 
   int64_t a = sell(
       cashier,

@@ -1,13 +1,7 @@
 // A sale is never lost, doubled or mis-added: several tills at once, the
 // same bill sent again, and the program killed in the middle of selling.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <barrier>
@@ -19,7 +13,7 @@
 
 #include "sales_fixture.h"
 #include "store/open.h"
-#include "support/ports.h"
+#include "support/program.h"
 #include "support/temp_dir.h"
 
 namespace zemora::test {
@@ -163,28 +157,6 @@ TEST_F(Reliability, TheSameBillFromSeveralThreadsIsStoredOnce) {
 
 // --- the program as a process, killed while selling ---------------------
 
-pid_t startProgram(const TempDir& dir, const std::string& data, int port) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  std::string out = dir / "program.out", err = dir / "program.err";
-  posix_spawn_file_actions_addopen(&fa, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&fa, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> argv = {ZEMORA_BIN,           "--no-window", "--port",
-                                   std::to_string(port), "--data",      data};
-  std::vector<char*> cargv;
-  for (auto& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  std::vector<std::string> env = {"HOME=" + dir.path(), "PATH=/usr/bin:/bin",
-                                  "XDG_RUNTIME_DIR=" + dir.path()};
-  std::vector<char*> cenv;
-  for (auto& e : env) cenv.push_back(e.data());
-  cenv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, ZEMORA_BIN, &fa, nullptr, cargv.data(), cenv.data()) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
-  return pid;
-}
-
 TEST(Durability, KilledMidStreamLosesNoAnsweredSale) {
   constexpr int kStreams = 2, kKillAfter = 40;
   TempDir dir;
@@ -202,48 +174,52 @@ TEST(Durability, KilledMidStreamLosesNoAnsweredSale) {
     bread = addProduct(*db, "Bread", 1000, 700, 1000000);
     db->close();
   }
-  int port = test::freePort();
-  pid_t pid = startProgram(dir, data, port);
-  ASSERT_GT(pid, 0);
-  bool up = false;
-  for (int i = 0; i < 500 && !up; ++i) {
-    httplib::Client ping("127.0.0.1", port);
-    auto r = ping.Get("/api/ping");
-    up = r && r->status == 200;
-    if (!up) std::this_thread::sleep_for(20ms);
-  }
-  ASSERT_TRUE(up) << "the program did not start";
+  Program program;
+  startProgram(program, ZEMORA_BIN, {"--no-window", "--port", "0", "--data", data},
+               plainEnv(dir.path()), dir / "program.out", dir / "program.err");
+  int port = listeningPort(program);
+  ASSERT_GT(port, 0) << "the program did not start\n" << readText(program.err);
 
   std::mutex mu;
   std::map<std::string, int64_t> answered;  // client_ref -> sale id, for every 200
   std::map<std::string, int64_t> qtyOf;
   std::atomic<int> count{0};
-  std::atomic<bool> dead{false};
+  std::atomic<int> streamsDone{0};
+  std::atomic<bool> killing{false}, dead{false};
+  std::string refused;  // the answer that stopped a till before the kill
   std::vector<std::thread> streams;
   for (int s = 0; s < kStreams; ++s)
     streams.emplace_back([&, s] {
       Client c(port);
       c.session = session;
-      for (int i = 0; i < 100000 && !dead; ++i) {
+      for (int i = 0; !dead; ++i) {
         std::string ref = "s" + std::to_string(s) + "-" + std::to_string(i);
         int64_t qty = 1 + i % 4;
         json body = cashBill({line(bread, qty)}, qty * 1000);
         body["client_ref"] = ref;
         Resp r = c.post("/api/sales", body);
-        if (r.status != 200) break;  // the program is gone
         std::lock_guard lock(mu);
+        if (r.status != 200) {  // the program is gone, or refused the sale
+          if (!killing && refused.empty()) refused = std::to_string(r.status) + " " + r.text;
+          break;
+        }
         answered[ref] = r.body["sale_id"];
         qtyOf[ref] = qty;
         ++count;
       }
+      ++streamsDone;
     });
-  while (count < kKillAfter) std::this_thread::sleep_for(1ms);
-  kill(pid, SIGKILL);
+  // Killed in the middle of the selling, once enough sales were answered.
+  bool selling = waitUntil([&] { return count >= kKillAfter || streamsDone > 0; });
+  killing = true;
+  kill(program.pid, SIGKILL);
   dead = true;
-  int status = 0;
-  waitpid(pid, &status, 0);
+  int code = program.wait();
   for (auto& th : streams) th.join();
-  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_TRUE(selling) << "no sales within the wait";
+  ASSERT_TRUE(refused.empty()) << refused;
+  ASSERT_GE(count, kKillAfter);
+  EXPECT_EQ(code, -1) << "not ended by the kill";
 
   auto db = openDB(data + "/zemora.db");  // runs quick_check on the way
   EXPECT_EQ(db->queryText("PRAGMA integrity_check").value_or(""), "ok");

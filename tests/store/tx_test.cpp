@@ -12,6 +12,7 @@
 #include "store/db.h"
 #include "store/open.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace zemora {
 namespace {
@@ -132,9 +133,40 @@ TEST(ConcurrentTransactions, WaitingWritersLeaveConnectionsFree) {
   EXPECT_EQ(db->queryInt("SELECT count(*) FROM t"), kThreads * kEach);
 }
 
+// Counts the sleeps of SQLite's busy handler while it lives: a connection
+// that finds the database locked and waits for it sleeps through the file
+// layer. Connections opened while it lives use it.
+class SleepWatch {
+ public:
+  SleepWatch() : base_(sqlite3_vfs_find(nullptr)), watch_(*base_) {
+    sleeps = 0;
+    realSleep = base_->xSleep;
+    watch_.zName = "zemora-test-sleep-watch";
+    watch_.xSleep = [](sqlite3_vfs* vfs, int micros) {
+      ++sleeps;
+      return realSleep(vfs, micros);
+    };
+    sqlite3_vfs_register(&watch_, 1);
+  }
+  ~SleepWatch() {
+    sqlite3_vfs_register(base_, 1);
+    sqlite3_vfs_unregister(&watch_);
+  }
+  SleepWatch(const SleepWatch&) = delete;
+  SleepWatch& operator=(const SleepWatch&) = delete;
+
+  static inline std::atomic<int> sleeps{0};
+
+ private:
+  static inline int (*realSleep)(sqlite3_vfs*, int) = nullptr;
+  sqlite3_vfs* base_;
+  sqlite3_vfs watch_;
+};
+
 // Another program holding the write lock is still waited for (busy timeout).
 TEST(ConcurrentTransactions, AnotherProgramsWriteLockIsWaitedFor) {
   TempDir dir;
+  SleepWatch watch;
   auto db = tablePool(dir, kConnectionSettings);
   sqlite3* other = nullptr;
   ASSERT_EQ(sqlite3_open((dir / "t.db").c_str(), &other), SQLITE_OK);
@@ -142,15 +174,23 @@ TEST(ConcurrentTransactions, AnotherProgramsWriteLockIsWaitedFor) {
                          nullptr, nullptr),
             SQLITE_OK);
   std::atomic<bool> done{false};
+  std::string error;
   std::thread writer([&] {
-    withTx(*db, [&](Tx& tx) { tx.insert("INSERT INTO t(v) VALUES('ours')"); });
+    try {
+      withTx(*db, [&](Tx& tx) { tx.insert("INSERT INTO t(v) VALUES('ours')"); });
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
     done = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_FALSE(done);
+  // The writer has found the database locked and is waiting for it.
+  test::waitUntil([&] { return SleepWatch::sleeps > 0 || done; });
+  EXPECT_GT(SleepWatch::sleeps, 0) << "the writer did not wait";
+  EXPECT_FALSE(done) << error;
   ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
   writer.join();
   sqlite3_close(other);
+  EXPECT_EQ(error, "");
   EXPECT_EQ(values(*db), (std::vector<std::string>{"other", "ours"}));
 }
 

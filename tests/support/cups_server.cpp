@@ -11,12 +11,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
-#include "support/ports.h"
+#include "support/wait.h"
 
 extern char** environ;
 
@@ -42,15 +43,42 @@ pid_t spawn(const std::vector<std::string>& argv, const std::string& logPath) {
   return rc == 0 ? pid : -1;
 }
 
-bool answers(int port) {
+// A loopback port nobody listens on right now. Another program may take it
+// before cupsd does: see listensOn.
+int unusedPort() {
   int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
-  a.sin_port = htons(port);
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bool ok = connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(s, reinterpret_cast<sockaddr*>(&a), &len);
   close(s);
-  return ok;
+  return ntohs(a.sin_port);
+}
+
+// True when the process `pid` itself holds the socket listening on
+// 127.0.0.1:port (not some other program that took the port first).
+bool listensOn(pid_t pid, int port) {
+  char local[32];
+  std::snprintf(local, sizeof local, "0100007F:%04X", port);
+  std::ifstream tcp("/proc/net/tcp");
+  std::string line, inode;
+  std::getline(tcp, line);  // the heading
+  while (std::getline(tcp, line)) {
+    std::istringstream f(line);
+    std::string sl, addr, remote, state, queues, timer, retr, uid, timeout;
+    f >> sl >> addr >> remote >> state >> queues >> timer >> retr >> uid >> timeout >> inode;
+    if (addr == local && state == "0A") break;  // 0A: listening
+    inode.clear();
+  }
+  if (inode.empty()) return false;
+  std::error_code ec;
+  std::string want = "socket:[" + inode + "]";
+  for (const auto& fd :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+    if (std::filesystem::read_symlink(fd.path(), ec).string() == want) return true;
+  return false;
 }
 
 std::string readAll(const std::string& path) {
@@ -76,7 +104,25 @@ CupsServer::CupsServer() {
   chmod(root.c_str(), 0755);
   for (const char* sub : {"cache", "state", "spool", "tmp"})
     std::filesystem::create_directories(root + "/" + sub);
-  port_ = freePort();
+  std::string cupsd = tool("cupsd");
+  if (cupsd.empty()) throw std::runtime_error("cupsd is not installed");
+  // A port taken by another program between choosing it and cupsd binding
+  // it is given up for another.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (start(cupsd, unusedPort())) return;
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      int status = 0;
+      waitpid(pid_, &status, 0);
+      pid_ = -1;
+    }
+  }
+  throw std::runtime_error("cupsd does not answer: " + readAll(root + "/cupsd.out") + log());
+}
+
+bool CupsServer::start(const std::string& cupsd, int port) {
+  const std::string root = dir_.path();
+  port_ = port;
   writeFile(root + "/cupsd.conf",
             "Listen 127.0.0.1:" + std::to_string(port_) +
                 "\n"
@@ -92,21 +138,19 @@ CupsServer::CupsServer() {
                 "/state\nRequestRoot " + root + "/spool\nTempDir " + root + "/tmp\nAccessLog " +
                 root + "/access_log\nErrorLog " + root + "/error_log\nPageLog " + root +
                 "/page_log\nPrintcap " + root + "/printcap\n");
-  std::string cupsd = tool("cupsd");
-  if (cupsd.empty()) throw std::runtime_error("cupsd is not installed");
   pid_ = spawn({cupsd, "-f", "-c", root + "/cupsd.conf", "-s", root + "/cups-files.conf"},
                root + "/cupsd.out");
   if (pid_ < 0) throw std::runtime_error("cannot start cupsd");
-  for (int i = 0; i < 300; ++i) {  // up to 15 s
-    if (answers(port_)) return;
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      pid_ = -1;
-      throw std::runtime_error("cupsd ended at start: " + readAll(root + "/cupsd.out") + log());
-    }
-    usleep(50000);
-  }
-  throw std::runtime_error("cupsd does not answer: " + log());
+  bool ended = false;
+  bool up = waitUntil(
+      [&] {
+        int status = 0;
+        ended = waitpid(pid_, &status, WNOHANG) == pid_;
+        return ended || listensOn(pid_, port_);
+      },
+      kStartBudget);
+  if (ended) pid_ = -1;
+  return up && !ended;
 }
 
 CupsServer::~CupsServer() {

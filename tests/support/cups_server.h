@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace zemora::test {
 
@@ -40,6 +41,9 @@ class CupsServer {
   std::string log() const;
 
  private:
+  // Starts cupsd listening on `port`; false when it does not (it is left
+  // to the caller to stop).
+  bool start(const std::string& cupsd, int port);
   TempDir dir_;
   int port_ = 0;
   pid_t pid_ = -1;
@@ -56,7 +60,7 @@ class PrinterSocket {
   int port() const { return port_; }
   std::string uri() const { return "socket://127.0.0.1:" + std::to_string(port_); }
   // The bytes of the next job; nullopt when none arrives within `wait`.
-  std::optional<std::string> nextJob(std::chrono::seconds wait = std::chrono::seconds(30));
+  std::optional<std::string> nextJob(std::chrono::seconds wait = kEventBudget);
   // Forgets jobs that arrived but were not taken.
   void clear();
 

@@ -1,9 +1,10 @@
-// Loopback ports for tests that start the program as a process.
+// Loopback addresses for tests.
 #pragma once
 
 namespace zemora::test {
 
-// A loopback port nobody listens on right now.
-int freePort();
+// Nobody listens on port 1 of the loopback: a call there is refused at once,
+// and nothing is looked up or contacted beyond this computer.
+inline constexpr const char* kNobodyListens = "http://127.0.0.1:1";
 
 }  // namespace zemora::test

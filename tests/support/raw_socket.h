@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "support/wait.h"
+
 namespace zemora::test {
 
 struct RawAnswer {
@@ -22,7 +24,7 @@ struct RawAnswer {
 class RawSocket {
  public:
   // Connects to 127.0.0.1:port; every read waits at most `timeout`.
-  explicit RawSocket(int port, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  explicit RawSocket(int port, std::chrono::milliseconds timeout = kEventBudget);
   ~RawSocket();
   RawSocket(RawSocket&& other) noexcept;
   RawSocket(const RawSocket&) = delete;

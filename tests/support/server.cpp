@@ -1,6 +1,7 @@
 #include "support/server.h"
 
 #include <csignal>
+#include <cstdlib>
 
 #include "accounts/password.h"
 #include "accounts/session.h"
@@ -8,8 +9,17 @@
 #include "app/routes.h"
 #include "store/clock.h"
 #include "store/settings.h"
+#include "support/ports.h"
 
 namespace zemora::test {
+
+namespace {
+// Set before any test runs, since the program reads it once: an update
+// check that finds no feed setting (a fresh or restored database) asks a
+// port of this computer where nobody listens, never the maker's feed.
+const bool kFeedOnLoopback =
+    ::setenv("ZEMORA_UPDATE_FEED", (std::string(kNobodyListens) + "/update.json").c_str(), 0) == 0;
+}  // namespace
 
 std::string Resp::header(const std::string& name) const {
   auto it = headers.find(name);
@@ -22,14 +32,21 @@ std::string Resp::error() const {
   return "";
 }
 
+void setClockToNoon() {
+  resetClock();
+  auto noon = parseLocalTime(todayStr() + " 12:00:00");
+  if (noon) shiftClock(std::chrono::duration_cast<std::chrono::seconds>(*noon - clockNow()));
+}
+
 TestServer::TestServer(std::vector<Route> routes, bool useTable, ServerLimits limits) {
+  setClockToNoon();
   app_ = NewApp(dir_.path(), builtInWebFiles());
   // Exports stay in the test's folder, and nothing is opened on the desktop.
   app_->documentsDir = dir_ / "Documents";
   app_->opener = "true";
   // Update checks from a test stay on this machine: nothing listens on
   // port 1, so they fail at once.
-  setSettings(*app_->db, json{{"update_feed", "http://127.0.0.1:1/update.json"}});
+  setSettings(*app_->db, json{{"update_feed", std::string(kNobodyListens) + "/update.json"}});
   if (useTable) {
     auto table = apiRoutes();
     for (auto& r : routes) table.push_back(std::move(r));

@@ -30,6 +30,12 @@ struct Resp {
   std::string error() const;
 };
 
+// Sets the program's clock to noon today (it runs on from there): a test
+// that compares days then never sees the day turn, nor a day of 23 or 25
+// hours when it moves the clock by whole days.
+void setClockToNoon();
+
+// Starts with the clock at noon (setClockToNoon).
 class TestServer {
  public:
   // Serves the program's own route table, or `routes` when given.

@@ -11,7 +11,7 @@ using ExpensesTest = TillTest;
 std::string daysAgo(int n) {
   shiftClock(std::chrono::hours(-24 * n));
   std::string d = todayStr();
-  resetClock();
+  shiftClock(std::chrono::hours(24 * n));
   return d;
 }
 

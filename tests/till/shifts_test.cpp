@@ -225,7 +225,7 @@ TEST_F(ShiftsTest, ListKeepsOldOpenShiftsWithLiveFigures) {
   ASSERT_EQ(
       esi.post("/api/shifts/" + std::to_string(oldClosed) + "/close", {{"counted_cash", 0}}).status,
       200);
-  resetClock();
+  shiftClock(std::chrono::hours(24 * 7));
   int64_t today = openShift(admin, 50);
   ASSERT_EQ(
       admin.post("/api/shifts/" + std::to_string(today) + "/close", {{"counted_cash", 50}}).status,

@@ -7,6 +7,7 @@
 
 #include "feed_fixture.h"
 #include "store/settings.h"
+#include "support/wait.h"
 #include "update/update.h"
 #include "util/crypto.h"
 
@@ -107,9 +108,11 @@ TEST_F(UpdateDownload, RefusedDownloads) {
        {200, bytes, 3s},
        "the download did not finish (the internet is too slow or off)"},
   };
-  app().upd.times.downloadLimit = 500ms;
   json good = offer("1.5.0", bytes);
   for (const auto& c : cases) {
+    // Only the slow server meets a limit it cannot make; the others have
+    // all the time a busy machine needs.
+    app().upd.times.downloadLimit = c.file.delay > 0ms ? 500ms : test::kEventBudget;
     json answer = good;
     for (auto& [k, v] : c.changes.items()) answer[k] = v;
     setFeed(answer);

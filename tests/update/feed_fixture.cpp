@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "store/settings.h"
+#include "support/wait.h"
 #include "update/update.h"
 #include "util/crypto.h"
 
@@ -94,8 +95,8 @@ UpdateFixture::UpdateFixture() {
   App& a = app();
   a.updExePath = exe;
   a.upd.times.firstWait = std::chrono::milliseconds(10);
-  a.upd.times.feedLimit = std::chrono::seconds(5);
-  a.upd.times.downloadLimit = std::chrono::seconds(10);
+  a.upd.times.feedLimit = kEventBudget;
+  a.upd.times.downloadLimit = kEventBudget;
   setSettings(*a.db, json{{"update_feed", feedURL()},
                           {"update_public_key", maker.publicB64()},
                           {"auto_update", "0"}});
@@ -117,13 +118,11 @@ json UpdateFixture::offer(const std::string& version, const std::string& bytes,
 }
 
 json UpdateFixture::settled() {
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  json s = updateStatus(app());
-  while (s.is_object() && s.value("state", "") == "downloading" &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  json s;
+  waitUntil([&] {
     s = updateStatus(app());
-  }
+    return !s.is_object() || s.value("state", "") != "downloading";
+  });
   return s;
 }
 

@@ -9,6 +9,7 @@
 #include "app/stop_signal.h"
 #include "feed_fixture.h"
 #include "store/settings.h"
+#include "support/wait.h"
 #include "update/update.h"
 
 namespace zemora {
@@ -81,14 +82,14 @@ TEST_F(UpdateInstall, LoopClearsLeftoversChecksAndStops) {
   StopSignal stop;
   std::thread loop([&] { updateLoop(app(), stop); });
   json s = nullptr;
-  for (int i = 0; i < 2000 && (s.is_null() || s["state"] != "ready"); ++i) {
-    std::this_thread::sleep_for(10ms);
+  test::waitUntil([&] {
     s = updateStatus(app());
-  }
+    return s.is_object() && s["state"] == "ready";
+  });
   auto before = std::chrono::steady_clock::now();
   stop.close();
   loop.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);  // not the six-hour wait
+  EXPECT_LT(std::chrono::steady_clock::now() - before, test::kEventBudget);  // not six hours
   EXPECT_EQ(s["state"], "ready") << s.dump();
   EXPECT_FALSE(fs::exists(exe + ".old"));
   EXPECT_EQ(test::readAll(exe + ".new"), newBytes);
@@ -105,7 +106,11 @@ TEST_F(UpdateInstall, LoopEndsDuringTheFirstWait) {
 
 TEST_F(UpdateInstall, RestartRequest) {
   std::atomic<int> quits{0};
-  app().upd.quit = [&] { ++quits; };
+  std::atomic<std::chrono::steady_clock::time_point> quitAt{};
+  app().upd.quit = [&] {
+    quitAt = std::chrono::steady_clock::now();
+    ++quits;
+  };
   auto r = admin.post("/api/update/restart");
   EXPECT_EQ(r.status, 400);
   EXPECT_EQ(r.error(), "The new version is not ready yet.");
@@ -119,6 +124,7 @@ TEST_F(UpdateInstall, RestartRequest) {
 
   app().upd.canRestart = [] { return true; };
   EXPECT_EQ(admin.get("/api/me").body["update"]["can_restart"], true);
+  auto asked = std::chrono::steady_clock::now();
   r = admin.post("/api/update/restart");
   ASSERT_EQ(r.status, 200) << r.text;
   EXPECT_EQ(auditCount("app.restart_update"), 1);
@@ -127,10 +133,11 @@ TEST_F(UpdateInstall, RestartRequest) {
           .queryText("SELECT details FROM audit_log WHERE action = ?", {"app.restart_update"})
           .value_or("{}"));
   EXPECT_EQ(details, json({{"from", "1.4.0"}, {"to", "1.5.0"}}));
-  // The answer comes first; the quit follows shortly after.
-  EXPECT_EQ(quits.load(), 0);
-  for (int i = 0; i < 300 && quits.load() == 0; ++i) std::this_thread::sleep_for(10ms);
+  // The quit follows the answer, a moment later so that the answer reaches
+  // the client first.
+  EXPECT_TRUE(test::waitUntil([&] { return quits.load() > 0; }));
   EXPECT_EQ(quits.load(), 1);
+  EXPECT_GE(quitAt.load() - asked, 700ms);
   EXPECT_TRUE(app().upd.restart);
 }
 

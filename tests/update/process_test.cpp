@@ -1,12 +1,9 @@
 // The whole path with the real program: a copy told to update itself asks
 // a local feed, downloads a signed newer build, installs it when it is
 // closed, and the next start notes the new version.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -15,7 +12,7 @@
 #include "feed_fixture.h"
 #include "store/open.h"
 #include "store/settings.h"
-#include "support/ports.h"
+#include "support/program.h"
 #include "util/crypto.h"
 
 namespace zemora {
@@ -24,57 +21,21 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-struct Running {
-  pid_t pid = -1;
-  int port = 0;
-  std::string errFile;
-
-  // Sends the termination request and waits for the exit status.
-  int stop() {
-    ::kill(pid, SIGTERM);
-    auto deadline = std::chrono::steady_clock::now() + 30s;
-    int status = 0;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (::waitpid(pid, &status, WNOHANG) == pid)
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      std::this_thread::sleep_for(20ms);
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    return -2;
-  }
-};
-
-Running startCopy(const test::TempDir& dir, const std::string& exe, const std::string& data,
-                  const std::string& name) {
-  Running r;
-  r.port = test::freePort();
-  r.errFile = dir / (name + ".err");
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, r.errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  std::vector<std::string> argv = {exe,      "--no-window", "--port", std::to_string(r.port),
-                                   "--data", data};
-  std::vector<std::string> env = {"HOME=" + dir.path(), "PATH=/usr/bin:/bin",
-                                  "XDG_RUNTIME_DIR=" + dir.path(), "ZEMORA_UPDATE_SELF=1"};
-  std::vector<char*> cargv, cenv;
-  for (auto& a : argv) cargv.push_back(a.data());
-  cargv.push_back(nullptr);
-  for (auto& e : env) cenv.push_back(e.data());
-  cenv.push_back(nullptr);
-  if (posix_spawn(&r.pid, exe.c_str(), &fa, nullptr, cargv.data(), cenv.data()) != 0)
-    ADD_FAILURE() << "cannot start " << exe;
-  posix_spawn_file_actions_destroy(&fa);
-  return r;
+// A copy told that it may replace itself, serving on a port the system
+// chooses.
+void startCopy(test::Program& p, const test::TempDir& dir, const std::string& exe,
+               const std::string& data, const std::string& name) {
+  std::vector<std::string> env = test::plainEnv(dir.path());
+  env.push_back("ZEMORA_UPDATE_SELF=1");
+  test::startProgram(p, exe, {"--no-window", "--port", "0", "--data", data}, env,
+                     dir / (name + ".out"), dir / (name + ".err"));
+  ASSERT_GT(p.pid, 0) << "cannot start " << exe;
 }
 
-bool waitForLog(const std::string& log, const std::string& text) {
-  for (int i = 0; i < 1500; ++i) {
-    if (test::readAll(log).find(text) != std::string::npos) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
+// Sends the termination request and waits for the exit status.
+int stop(test::Program& p) {
+  ::kill(p.pid, SIGTERM);
+  return p.wait();
 }
 
 TEST(UpdateProcess, DownloadsInstallsOnCloseAndNotesTheVersion) {
@@ -110,21 +71,25 @@ TEST(UpdateProcess, DownloadsInstallsOnCloseAndNotesTheVersion) {
   }
   std::string log = data + "/logs/zemora.log";
 
-  Running first = startCopy(dir, exe, data, "first");
-  ASSERT_TRUE(waitForLog(log, "listening on")) << test::readAll(first.errFile);
-  test::Client admin(first.port);
+  test::Program first;
+  startCopy(first, dir, exe, data, "first");
+  int port = test::listeningPort(first);
+  ASSERT_GT(port, 0) << test::readText(first.err);
+  test::Client admin(port);
   admin.session = token;
   auto r = admin.post("/api/update/check");
   ASSERT_EQ(r.status, 200) << r.text;
+  // The download is the whole program (a large file in the sanitizer build).
   json status;
-  for (int i = 0; i < 3000; ++i) {
-    status = admin.get("/api/me").body["update"];
-    if (status.value("state", "") != "downloading") break;
-    std::this_thread::sleep_for(20ms);
-  }
+  test::waitUntil(
+      [&] {
+        status = admin.get("/api/me").body["update"];
+        return status.value("state", "") != "downloading";
+      },
+      test::kStartBudget);
   ASSERT_EQ(status.value("state", ""), "ready") << status.dump();
   EXPECT_EQ(test::readAll(exe), oldBytes);  // nothing changes while it runs
-  EXPECT_EQ(first.stop(), 0) << test::readAll(first.errFile);
+  EXPECT_EQ(stop(first), 0) << test::readText(first.err);
   EXPECT_NE(test::readAll(log).find("updated to 1.5.0; it runs from the next start"),
             std::string::npos);
 
@@ -140,10 +105,10 @@ TEST(UpdateProcess, DownloadsInstallsOnCloseAndNotesTheVersion) {
     setSettings(*db, json{{"app_version", "1.3.0"}});
     db->close();
   }
-  Running second = startCopy(dir, exe, data, "second");
-  ASSERT_TRUE(waitForLog(log, "listening on http://127.0.0.1:" + std::to_string(second.port)))
-      << test::readAll(second.errFile);
-  EXPECT_EQ(second.stop(), 0);
+  test::Program second;
+  startCopy(second, dir, exe, data, "second");
+  ASSERT_GT(test::listeningPort(second), 0) << test::readText(second.err);
+  EXPECT_EQ(stop(second), 0);
   auto db = openDB(data + "/zemora.db");
   auto rows = db->queryMaps("SELECT details FROM audit_log WHERE action = 'app.update'");
   ASSERT_EQ(rows.size(), 1u);
