@@ -46,7 +46,7 @@ struct Running {
 };
 
 Running startCopy(const test::TempDir& dir, const std::string& exe, const std::string& data,
-                  const std::string& name) {
+                  const std::string& name, const std::string& makerKey) {
   Running r;
   r.port = test::freePort();
   r.errFile = dir / (name + ".err");
@@ -57,7 +57,8 @@ Running startCopy(const test::TempDir& dir, const std::string& exe, const std::s
   std::vector<std::string> argv = {exe,      "--no-window", "--port", std::to_string(r.port),
                                    "--data", data};
   std::vector<std::string> env = {"HOME=" + dir.path(), "PATH=/usr/bin:/bin",
-                                  "XDG_RUNTIME_DIR=" + dir.path(), "ZEMORA_UPDATE_SELF=1"};
+                                  "XDG_RUNTIME_DIR=" + dir.path(), "ZEMORA_UPDATE_SELF=1",
+                                  "ZEMORA_UPDATE_PUBLIC_KEY=" + makerKey};
   std::vector<char*> cargv, cenv;
   for (auto& a : argv) cargv.push_back(a.data());
   cargv.push_back(nullptr);
@@ -91,26 +92,26 @@ TEST(UpdateProcess, DownloadsInstallsOnCloseAndNotesTheVersion) {
   std::string newBytes = oldBytes + "\nnewer build\n";
   std::string sum = sha256Hex(newBytes);
   feed.serve("/dl/zemora-pos-1.5.0", test::Served{200, newBytes});
-  feed.serveJSON("/feed.json", {{"version", "1.5.0"},
-                                {"url", "dl/zemora-pos-1.5.0"},
-                                {"notes", "Faster reports"},
-                                {"sha256", sum},
-                                {"size", newBytes.size()},
-                                {"signature", maker.sign(sum)}});
+  json answer = {{"version", "1.5.0"},
+                 {"url", "dl/zemora-pos-1.5.0"},
+                 {"notes", "Faster reports"},
+                 {"sha256", sum},
+                 {"size", newBytes.size()}};
+  answer["signature"] = maker.sign(answer);
+  feed.serveJSON("/feed.json", answer);
 
   std::string data = dir / "data";
   std::string token;
   {
     auto app = NewApp(data, nullptr);
-    setSettings(*app->db, json{{"update_feed", feed.url("/feed.json")},
-                               {"update_public_key", maker.publicB64()}});
+    setSettings(*app->db, json{{"update_feed", feed.url("/feed.json")}});
     User owner = test::addUser(*app->db, "owner", "admin");
     token = test::openSession(*app->db, owner.id);
     app->Close();
   }
   std::string log = data + "/logs/zemora.log";
 
-  Running first = startCopy(dir, exe, data, "first");
+  Running first = startCopy(dir, exe, data, "first", maker.publicB64());
   ASSERT_TRUE(waitForLog(log, "listening on")) << test::readAll(first.errFile);
   test::Client admin(first.port);
   admin.session = token;
@@ -140,7 +141,7 @@ TEST(UpdateProcess, DownloadsInstallsOnCloseAndNotesTheVersion) {
     setSettings(*db, json{{"app_version", "1.3.0"}});
     db->close();
   }
-  Running second = startCopy(dir, exe, data, "second");
+  Running second = startCopy(dir, exe, data, "second", maker.publicB64());
   ASSERT_TRUE(waitForLog(log, "listening on http://127.0.0.1:" + std::to_string(second.port)))
       << test::readAll(second.errFile);
   EXPECT_EQ(second.stop(), 0);
