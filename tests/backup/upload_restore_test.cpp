@@ -290,6 +290,37 @@ TEST_F(Restore, BringsTheShopBackExactly) {
   EXPECT_TRUE(std::filesystem::exists(pathOf(second)));
 }
 
+// The safety copy's pruning once took the very file being restored.
+TEST_F(Restore, TheOldestBackupRestoresAndStays) {
+  setSettings(db(), {{"backup_keep", "5"}});
+  db().exec("INSERT INTO categories(name) VALUES('First')");
+  std::vector<std::string> names = {makeBackup()};
+  db().exec("INSERT INTO categories(name) VALUES('Later')");
+  // The others a second later, numbered among themselves.
+  struct ClockBack {
+    ~ClockBack() { resetClock(); }
+  } clockBack;
+  shiftClock(std::chrono::seconds(2));
+  for (int i = 0; i < 4; ++i) names.push_back(makeBackup());
+  // A sixth, uploaded: uploads prune nothing.
+  Resp up = admin.raw("POST", "/api/backups/upload", readFile(pathOf(names.back())),
+                      {{"X-Zemora", "1"}, {"Content-Type", "application/octet-stream"}});
+  ASSERT_EQ(up.status, 200) << up.text;
+  // Made in the same second, newest first: the numbered ones are newer.
+  Resp list = admin.get("/api/backups");
+  ASSERT_EQ(list.status, 200);
+  std::vector<std::string> listed;
+  for (const json& b : list.body["backups"])
+    if (b["name"].get<std::string>().find("-manual") != std::string::npos)
+      listed.push_back(b["name"]);
+  EXPECT_EQ(listed, std::vector<std::string>(names.rbegin(), names.rend()));
+
+  Resp r = restore(admin, names.front());
+  ASSERT_EQ(r.status, 200) << r.text;
+  EXPECT_EQ(db().queryInt("SELECT count(*) FROM categories WHERE name = 'Later'"), 0);
+  EXPECT_TRUE(std::filesystem::exists(pathOf(names.front())));
+}
+
 TEST_F(Restore, MissingSettingsComeBackWithTheirDefaults) {
   std::string name = makeBackup();
   sql(pathOf(name), "DELETE FROM settings WHERE key = 'backup_keep';");
