@@ -21,7 +21,8 @@ using Objects = std::map<std::pair<std::string, std::string>, Object>;
 Objects objectsOf(sqlite3* db) {
   Objects out;
   sqlite3_stmt* st = nullptr;
-  const char* sql = "SELECT type, name, COALESCE(tbl_name, ''), COALESCE(sql, '') FROM sqlite_schema";
+  const char* sql =
+      "SELECT type, name, COALESCE(tbl_name, ''), COALESCE(sql, '') FROM sqlite_schema";
   if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
     throw std::runtime_error(sqlite3_errmsg(db));
   int rc;

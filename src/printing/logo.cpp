@@ -35,9 +35,10 @@ std::string logoSizeProblem(std::string_view picture) {
   std::optional<ImageSize> size = readImageSize(picture);
   if (!size) return kUnreadable;
   if (size->width > kLargest || size->height > kLargest)
-    return strf("That picture is too large. Use a copy of the logo smaller than %d pixels on each "
-                "side.",
-                kLargest);
+    return strf(
+        "That picture is too large. Use a copy of the logo smaller than %d pixels on each "
+        "side.",
+        kLargest);
   if (size->width < kSmallest || size->height < kSmallest)
     return "That picture is too small. Use one at least 100 pixels wide.";
   return "";

@@ -152,7 +152,8 @@ void ensureSettings(querier& q) {
     }
     if (!stored || storable(key, *stored)) continue;
     q.exec("UPDATE settings SET value = ? WHERE key = ?", {value, key});
-    logLine("setting " + key + ": the stored value is not one this program writes; using the default");
+    logLine("setting " + key +
+            ": the stored value is not one this program writes; using the default");
   }
 }
 

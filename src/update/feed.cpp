@@ -56,8 +56,8 @@ bool signedByMaker(const UpdateInfo& info, const std::string& key) {
   for (const std::string* field : {&info.version, &info.feed})
     if (field->find_first_of(std::string("\n\r\0", 3)) != std::string::npos) return false;
   auto sig = unbase64Padded(trim(info.signature));
-  return sig && ed25519Verify(key, signedUpdateText(info.version, info.size, info.sha256, info.feed),
-                              *sig);
+  return sig && ed25519Verify(
+                    key, signedUpdateText(info.version, info.size, info.sha256, info.feed), *sig);
 }
 
 UpdateInfo fetchUpdate(const std::string& feed, std::chrono::milliseconds limit,

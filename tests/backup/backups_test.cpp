@@ -7,11 +7,11 @@
 #include <regex>
 #include <thread>
 
+#include "app/app.h"
 #include "backup/backup_files.h"
 #include "backup/backup_loop.h"
 #include "backup/backups.h"
 #include "backup_fixture.h"
-#include "app/app.h"
 #include "store/open.h"
 #include "support/temp_dir.h"
 #include "util/text.h"
@@ -170,10 +170,14 @@ TEST(Pruning, NeverKeepsFewerThanFive) {
 TEST(Pruning, SiblingsOfOneSecondGoInTheOrderTheyWereMade) {
   TempDir dir;
   const std::string second = "zemora-20240305-140709-manual";
-  std::vector<std::string> made = {second + ".db",    second + "-2.db",
-                                   second + "-3.db",  second + "-10.db",
-                                   second + "-11.db", "zemora-20240306-000000-auto.db",
-                                   "zemora-20240306-000001-auto.db", "zemora-20240306-000002-auto.db"};
+  std::vector<std::string> made = {second + ".db",
+                                   second + "-2.db",
+                                   second + "-3.db",
+                                   second + "-10.db",
+                                   second + "-11.db",
+                                   "zemora-20240306-000000-auto.db",
+                                   "zemora-20240306-000001-auto.db",
+                                   "zemora-20240306-000002-auto.db"};
   for (const std::string& n : made) writeFile(dir / n, "x");
   pruneBackups(dir.path(), 5);
   std::vector<std::string> want(made.begin() + 3, made.end());

@@ -100,8 +100,8 @@ class File {
           const unsigned char* v = sqlite3_column_text(st, i);
           return std::string(v ? reinterpret_cast<const char*>(v) : "");
         };
-        cols.push_back({text(1), text(2), sqlite3_column_int(st, 3) != 0,
-                        sqlite3_column_int(st, 5) != 0});
+        cols.push_back(
+            {text(1), text(2), sqlite3_column_int(st, 3) != 0, sqlite3_column_int(st, 5) != 0});
       }
       sqlite3_finalize(st);
       out.emplace_back(t, cols);
@@ -111,7 +111,8 @@ class File {
   // Runs `change` with the append-only triggers out of the way, then puts
   // them back with the very same text.
   void withoutTriggers(const std::function<void()>& change) {
-    std::vector<std::string> names = column("SELECT name FROM sqlite_schema WHERE type = 'trigger'");
+    std::vector<std::string> names =
+        column("SELECT name FROM sqlite_schema WHERE type = 'trigger'");
     std::vector<std::string> texts = column("SELECT sql FROM sqlite_schema WHERE type = 'trigger'");
     for (const std::string& n : names) must("DROP TRIGGER \"" + n + "\"");
     change();
@@ -303,8 +304,9 @@ std::vector<Case> changes(File& base, const TheirFeed& theirs) {
   out.push_back({"the update feed and key of a stranger", [&theirs](File& f) {
                    f.must("UPDATE settings SET value = '" + theirs.url() +
                           "feed.json' WHERE key = 'update_feed'");
-                   f.must("INSERT OR REPLACE INTO settings(key, value) VALUES('update_public_key', '" +
-                          base64Padded(theirs.keys.publicKey) + "')");
+                   f.must(
+                       "INSERT OR REPLACE INTO settings(key, value) VALUES('update_public_key', '" +
+                       base64Padded(theirs.keys.publicKey) + "')");
                    f.must("UPDATE settings SET value = '1' WHERE key = 'auto_update'");
                  }});
   settingsCase("every setting 100 KB long", std::string(100 * 1024, 'x'), false);
@@ -332,15 +334,14 @@ std::vector<Case> changes(File& base, const TheirFeed& theirs) {
 
   // Every object our migrations make: missing, or changed.
   for (const std::string& t : base.column("SELECT name FROM sqlite_schema WHERE type = 'trigger'"))
-    out.push_back({"trigger " + t + " dropped",
-                   [t](File& f) { f.must("DROP TRIGGER " + quoted(t)); },
-                   std::string(kCannotOpen) + "it lacks a trigger \"" + t +
-                       "\" that this program makes"});
-  for (const std::string& i : base.column(
-           "SELECT name FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL"))
-    out.push_back({"index " + i + " dropped", [i](File& f) { f.must("DROP INDEX " + quoted(i)); },
-                   std::string(kCannotOpen) + "it lacks an index \"" + i +
-                       "\" that this program makes"});
+    out.push_back(
+        {"trigger " + t + " dropped", [t](File& f) { f.must("DROP TRIGGER " + quoted(t)); },
+         std::string(kCannotOpen) + "it lacks a trigger \"" + t + "\" that this program makes"});
+  for (const std::string& i :
+       base.column("SELECT name FROM sqlite_schema WHERE type = 'index' AND sql IS NOT NULL"))
+    out.push_back(
+        {"index " + i + " dropped", [i](File& f) { f.must("DROP INDEX " + quoted(i)); },
+         std::string(kCannotOpen) + "it lacks an index \"" + i + "\" that this program makes"});
   for (const auto& [t, cols] : base.tables())
     out.push_back({"table " + t + " with a column more",
                    [t = t](File& f) { f.must("ALTER TABLE " + quoted(t) + " ADD COLUMN spare"); },
@@ -348,7 +349,8 @@ std::vector<Case> changes(File& base, const TheirFeed& theirs) {
                        "\" that this program does not make"});
   out.push_back({"sales_user made UNIQUE",
                  [](File& f) {
-                   f.must("DROP INDEX sales_user; CREATE UNIQUE INDEX sales_user ON sales(user_id)");
+                   f.must(
+                       "DROP INDEX sales_user; CREATE UNIQUE INDEX sales_user ON sales(user_id)");
                  },
                  std::string(kCannotOpen) +
                      "it holds an index \"sales_user\" that this program does not make"});
@@ -364,68 +366,75 @@ std::vector<Case> changes(File& base, const TheirFeed& theirs) {
          std::vector<std::string> keep = f.column(
              "SELECT sql FROM sqlite_schema WHERE tbl_name = 'sales' AND sql IS NOT NULL AND "
              "type IN ('index', 'trigger')");
-         f.must("PRAGMA foreign_keys = OFF; " + sql + "; INSERT INTO sales_new SELECT * FROM sales;"
+         f.must("PRAGMA foreign_keys = OFF; " + sql +
+                "; INSERT INTO sales_new SELECT * FROM sales;"
                 " DROP TABLE sales; ALTER TABLE sales_new RENAME TO sales;");
          for (const std::string& s : keep) f.must(s);
        },
        std::string(kCannotOpen) + "it holds a table \"sales\" that this program does not make"});
-  out.push_back({"an extra trigger",
-                 [](File& f) {
-                   f.must("CREATE TRIGGER steal AFTER INSERT ON sales BEGIN "
-                          "UPDATE users SET pass_hash = ''; END");
-                 },
-                 std::string(kCannotOpen) +
-                     "it holds a trigger \"steal\" that this program does not make"});
-  out.push_back({"an extra view", [](File& f) { f.must("CREATE VIEW peek AS SELECT 1"); },
-                 std::string(kCannotOpen) +
-                     "it holds a view \"peek\" that this program does not make"});
+  out.push_back(
+      {"an extra trigger",
+       [](File& f) {
+         f.must(
+             "CREATE TRIGGER steal AFTER INSERT ON sales BEGIN "
+             "UPDATE users SET pass_hash = ''; END");
+       },
+       std::string(kCannotOpen) + "it holds a trigger \"steal\" that this program does not make"});
+  out.push_back(
+      {"an extra view", [](File& f) { f.must("CREATE VIEW peek AS SELECT 1"); },
+       std::string(kCannotOpen) + "it holds a view \"peek\" that this program does not make"});
 
   // Files of a newer build: its own tables and their indexes are taken;
   // code that runs by itself, or anything on our tables, is not.
   std::string newer = "PRAGMA user_version = " + std::to_string(ours + 1) + ";";
   out.push_back({"a newer version number alone", [newer](File& f) { f.must(newer); }});
   out.push_back({"a newer build's own table and index", [newer](File& f) {
-                   f.must(newer + "CREATE TABLE loyalty(id INTEGER PRIMARY KEY, points INTEGER "
-                                  "UNIQUE); CREATE INDEX loyalty_points ON loyalty(points)");
+                   f.must(newer +
+                          "CREATE TABLE loyalty(id INTEGER PRIMARY KEY, points INTEGER "
+                          "UNIQUE); CREATE INDEX loyalty_points ON loyalty(points)");
                  }});
-  out.push_back({"a newer build's trigger", [newer](File& f) {
-                   f.must(newer + "CREATE TABLE loyalty(id INTEGER PRIMARY KEY);"
-                                  "CREATE TRIGGER loyalty_sale AFTER INSERT ON sales BEGIN "
-                                  "INSERT INTO loyalty DEFAULT VALUES; END");
+  out.push_back({"a newer build's trigger",
+                 [newer](File& f) {
+                   f.must(newer +
+                          "CREATE TABLE loyalty(id INTEGER PRIMARY KEY);"
+                          "CREATE TRIGGER loyalty_sale AFTER INSERT ON sales BEGIN "
+                          "INSERT INTO loyalty DEFAULT VALUES; END");
                  },
                  kNewer});
-  out.push_back({"a newer build's index on our table",
-                 [newer](File& f) { f.must(newer + "CREATE UNIQUE INDEX one_each ON sales(user_id)"); },
-                 kNewer});
-  out.push_back({"a newer build without a trigger", [newer](File& f) {
-                   f.must(newer + "DROP TRIGGER sales_no_delete");
-                 },
-                 kNewer});
-  out.push_back({"the largest version with a view", [](File& f) {
-                   f.must("PRAGMA user_version = 2147483647; CREATE VIEW peek AS SELECT 1");
-                 },
-                 kNewer});
+  out.push_back(
+      {"a newer build's index on our table",
+       [newer](File& f) { f.must(newer + "CREATE UNIQUE INDEX one_each ON sales(user_id)"); },
+       kNewer});
+  out.push_back({"a newer build without a trigger",
+                 [newer](File& f) { f.must(newer + "DROP TRIGGER sales_no_delete"); }, kNewer});
+  out.push_back(
+      {"the largest version with a view",
+       [](File& f) { f.must("PRAGMA user_version = 2147483647; CREATE VIEW peek AS SELECT 1"); },
+       kNewer});
 
   // Values that only a file could hold.
-  out.push_back({"a logo that claims 16000 x 16000", [](File& f) {
-                   f.bind("UPDATE shop_logo SET png = ?",
-                          claimSize(makePng(16, 16, [](int, int) { return solid(0, 0, 0); }),
-                                    16000, 16000),
-                          true);
-                 }});
-  out.push_back({"a logo version without its picture",
-                 [](File& f) { f.must("DELETE FROM shop_logo"); }});
+  out.push_back(
+      {"a logo that claims 16000 x 16000", [](File& f) {
+         f.bind("UPDATE shop_logo SET png = ?",
+                claimSize(makePng(16, 16, [](int, int) { return solid(0, 0, 0); }), 16000, 16000),
+                true);
+       }});
+  out.push_back(
+      {"a logo version without its picture", [](File& f) { f.must("DELETE FROM shop_logo"); }});
   out.push_back({"a password hash of 2^31-1 iterations",
                  [](File& f) {
-                   f.must("UPDATE users SET pass_hash = 'pbkdf2-sha256$2147483647$"
-                          "MDEyMzQ1Njc4OWFiY2RlZg$" +
-                          std::string(43, 'A') + "' WHERE username = 'yaw'");
+                   f.must(
+                       "UPDATE users SET pass_hash = 'pbkdf2-sha256$2147483647$"
+                       "MDEyMzQ1Njc4OWFiY2RlZg$" +
+                       std::string(43, 'A') + "' WHERE username = 'yaw'");
                  },
                  "", false, 401});
-  out.push_back({"a password hash with a 1 MB key", [](File& f) {
-                   f.must("UPDATE users SET pass_hash = 'pbkdf2-sha256$120000$"
-                          "MDEyMzQ1Njc4OWFiY2RlZg$" +
-                          std::string(1 << 20, 'A') + "' WHERE username = 'yaw'");
+  out.push_back({"a password hash with a 1 MB key",
+                 [](File& f) {
+                   f.must(
+                       "UPDATE users SET pass_hash = 'pbkdf2-sha256$120000$"
+                       "MDEyMzQ1Njc4OWFiY2RlZg$" +
+                       std::string(1 << 20, 'A') + "' WHERE username = 'yaw'");
                  },
                  "", false, 401});
   // Every free text, 100 KB long; and every column that may be NULL, NULL.
@@ -496,8 +505,9 @@ TEST_F(StrangerBackup, EachChangeIsRefusedOrTheShopGoesOn) {
       continue;
     }
     ASSERT_EQ(up.status, 200) << c.name << ": " << up.text;
-    Resp restored = admin.raw("POST", "/api/backups/restore",
-                              json{{"name", up.body.value("name", "")}}.dump(), {{"X-Zemora", "1"}});
+    Resp restored =
+        admin.raw("POST", "/api/backups/restore", json{{"name", up.body.value("name", "")}}.dump(),
+                  {{"X-Zemora", "1"}});
     ASSERT_EQ(restored.status, 200) << c.name << ": " << restored.text;
     admin = shopGoesOn(c);
   }

@@ -11,11 +11,11 @@
 #include "api/error.h"
 #include "backup/backups.h"
 #include "online/files.h"
-#include "update/file_check.h"
 #include "online/online_backup.h"
 #include "online/sync.h"
 #include "online_fixture.h"
 #include "support/temp_dir.h"
+#include "update/file_check.h"
 #include "util/crypto.h"
 
 namespace zemora {

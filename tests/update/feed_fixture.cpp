@@ -92,8 +92,8 @@ std::string Maker::sign(const json& answer) const {
   std::string sum = text("sha256");
   for (char& c : sum) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   int64_t size = answer.contains("size") ? answer["size"].get<int64_t>() : 0;
-  return signText("zemora-pos-update-v1\n" + text("version") + "\n" + std::to_string(size) +
-                  "\n" + sum + "\n" + text("feed") + "\n");
+  return signText("zemora-pos-update-v1\n" + text("version") + "\n" + std::to_string(size) + "\n" +
+                  sum + "\n" + text("feed") + "\n");
 }
 
 UpdateFixture::UpdateFixture() {

@@ -153,7 +153,8 @@ TEST(Signatures, CoverVersionSizeChecksumAndFeed) {
       {"no signature", [](UpdateInfo& i) { i.signature.clear(); }},
       {"no checksum", [](UpdateInfo& i) { i.sha256.clear(); }},
       {"signature not base64", [](UpdateInfo& i) { i.signature = "not base64!"; }},
-      {"signature over the checksum alone", [&](UpdateInfo& i) { i.signature = maker.signText(sum); }},
+      {"signature over the checksum alone",
+       [&](UpdateInfo& i) { i.signature = maker.signText(sum); }},
   };
   for (const auto& c : cases) {
     UpdateInfo changed = info;
