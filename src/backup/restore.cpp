@@ -166,6 +166,12 @@ void restoreBackup(App& app, const std::string& name, const User& user) {
     throw std::runtime_error(std::string("the backup would not open: ") + e.what());
   }
   ensureSettings(*app.db);
+  {
+    // Logo versions come from the data: the restored file may carry another
+    // picture under a version already cached.
+    std::lock_guard logo(app.logoMu);
+    app.logoCache.clear();
+  }
   // Where updates come from is this copy's, never the file's.
   withTx(*app.db, [&](Tx& tx) { setSettings(tx, programOwn); });
   onlineAfterRestore(app, earlierOnlineOn);

@@ -170,7 +170,7 @@ struct Case {
   std::function<void(File&)> change;
   // Refused: the whole error, or its start when it ends in ": ". Empty:
   // the file must restore and the shop go on.
-  std::string refusal;
+  std::string refusal{};
   bool printerMayBeGone = false;  // the change names another printer
   int otherSignIn = 200;          // what the third user's sign-in answers
 };
@@ -398,7 +398,7 @@ std::vector<Case> changes(File& base, const TheirFeed& theirs) {
                    f.must(newer +
                           "CREATE TABLE loyalty(id INTEGER PRIMARY KEY);"
                           "CREATE TRIGGER loyalty_sale AFTER INSERT ON sales BEGIN "
-                          "INSERT INTO loyalty DEFAULT VALUES; END");
+                          "INSERT INTO loyalty(id) VALUES(NULL); END");
                  },
                  kNewer});
   out.push_back(

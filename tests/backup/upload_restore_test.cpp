@@ -5,6 +5,9 @@
 
 #include "backup/restore.h"
 #include "backup_fixture.h"
+#include "printing/logo.h"
+#include "printing/logo_api.h"
+#include "printing/picture_fixture.h"
 #include "store/open.h"
 #include "store/schema.h"
 #include "support/temp_dir.h"
@@ -319,6 +322,31 @@ TEST_F(Restore, TheOldestBackupRestoresAndStays) {
   ASSERT_EQ(r.status, 200) << r.text;
   EXPECT_EQ(db().queryInt("SELECT count(*) FROM categories WHERE name = 'Later'"), 0);
   EXPECT_TRUE(std::filesystem::exists(pathOf(names.front())));
+}
+
+// Logo versions come from the data: after a restore the same version may
+// carry another picture, which the next receipt must print.
+TEST_F(Restore, CachedLogoRastersOfTheOldDataAreForgotten) {
+  auto paint = [](uint8_t level) {
+    return makePng(64, 32, [level](int, int) { return solid(level, level, level); });
+  };
+  Resp up = admin.raw("POST", "/api/logo", paint(0),
+                      {{"X-Zemora", "1"}, {"Content-Type", "image/png"}});
+  ASSERT_EQ(up.status, 200) << up.text;
+  std::string name = makeBackup();
+  std::string white = paint(255);
+  {
+    Pool file(sqliteURI(pathOf(name)), "");
+    file.exec("UPDATE shop_logo SET png = ?",
+              {json::binary(std::vector<uint8_t>(white.begin(), white.end()))});
+    file.close();
+  }
+  std::string black = receiptLogo(server.app(), settings(db()), 48);
+  ASSERT_FALSE(black.empty());
+  ASSERT_EQ(restore(admin, name).status, 200);
+  std::string after = receiptLogo(server.app(), settings(db()), 48);
+  EXPECT_EQ(after, logoRaster(white, 576));
+  EXPECT_NE(after, black);
 }
 
 TEST_F(Restore, MissingSettingsComeBackWithTheirDefaults) {

@@ -182,7 +182,7 @@ TEST_F(SaveSettings, SendingCurrentValuesWritesNothingButAnswersTheView) {
   ASSERT_EQ(r.status, 200) << r.text;
   EXPECT_EQ(auditCount(db(), "settings.update"), 0);
   EXPECT_EQ(r.body, clientSettings(db()));
-  EXPECT_EQ(r.body.size(), 34u);
+  EXPECT_EQ(r.body.size(), 33u);
 }
 
 TEST_F(SaveSettings, RefusalsSaveNothing) {

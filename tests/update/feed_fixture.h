@@ -23,7 +23,7 @@ struct Served {
   std::string body;
   std::chrono::milliseconds delay{0};  // before the answer starts
   long cutAt = -1;       // >= 0: announce the whole body, send this many bytes, hang up
-  std::string location;  // sent as the Location header (with a 3xx status)
+  std::string location{};  // sent as the Location header (with a 3xx status)
 };
 
 class FeedServer {
