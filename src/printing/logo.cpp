@@ -29,7 +29,7 @@ ImageSize fitWithin(int w, int h, int maxW, int maxH) {
 
 }  // namespace
 
-std::string logoSizeProblem(std::string_view picture) {
+std::string logoCostProblem(std::string_view picture) {
   if (picture.size() > kLogoFileLimit)
     return "That picture is too big. Use a file smaller than 8 MB.";
   std::optional<ImageSize> size = readImageSize(picture);
@@ -39,13 +39,15 @@ std::string logoSizeProblem(std::string_view picture) {
         "That picture is too large. Use a copy of the logo smaller than %d pixels on each "
         "side.",
         kLargest);
-  if (size->width < kSmallest || size->height < kSmallest)
-    return "That picture is too small. Use one at least 100 pixels wide.";
   return "";
 }
 
 NormalLogo processLogo(std::string_view upload) {
-  if (std::string problem = logoSizeProblem(upload); !problem.empty()) throw apiErr(400, problem);
+  if (std::string problem = logoCostProblem(upload); !problem.empty()) throw apiErr(400, problem);
+  // Only an upload must be this big: a long, thin logo is stored thinner.
+  std::optional<ImageSize> size = readImageSize(upload);
+  if (size->width < kSmallest || size->height < kSmallest)
+    throw apiErr(400, "That picture is too small. Use one at least 100 pixels wide.");
   Picture pic;
   try {
     pic = decodeImage(upload);
@@ -96,7 +98,7 @@ Picture scaleOnWhite(const Picture& src, int width, int height) {
 std::string logoRaster(std::string_view png, int dots) {
   // The stored picture may come from a restored file: it gets the upload's
   // limits before any decoding.
-  if (std::string problem = logoSizeProblem(png); !problem.empty())
+  if (std::string problem = logoCostProblem(png); !problem.empty())
     throw ImageError("stored logo refused: " + problem);
   Picture pic = decodeImage(png);
   int maxW = dots * 6 / 10 / 8 * 8;

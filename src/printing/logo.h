@@ -18,9 +18,9 @@ struct NormalLogo {
 inline constexpr size_t kLogoFileLimit = 8 * 1024 * 1024;
 
 // Why a picture may not be decoded as a logo, from its length and header
-// alone (too big a file, unreadable, too large or too small a side), as the
+// alone (too big a file, an unreadable header, too large a side), as the
 // admin's message; "" when it may.
-std::string logoSizeProblem(std::string_view picture);
+std::string logoCostProblem(std::string_view picture);
 
 // Checks and normalises an uploaded PNG or JPEG: at most 512 pixels on a
 // side, flattened onto white, as PNG. Refusals are apiErr 400 with the

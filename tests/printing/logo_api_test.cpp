@@ -168,7 +168,6 @@ TEST_F(LogoApi, AStoredPictureTheUploadWouldRefuseIsNotDecodedAgain) {
     std::string png;
   } cases[] = {
       {"bomb", test::claimSize(makePng(16, 16, black), 16000, 16000)},
-      {"tiny", test::claimSize(makePng(16, 16, black), 8, 8)},
       {"spoilt", test::spoilPixels(makePng(32, 16, black))},
       {"huge-file", makePng(16, 16, black) + std::string(9 << 20, '\0')},
   };

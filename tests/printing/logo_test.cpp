@@ -188,7 +188,6 @@ TEST(LogoRaster, RefusesWhatTheUploadWouldRefuseBeforeDecoding) {
   } cases[] = {
       {"claims 16000 x 16000", test::claimSize(small, 16000, 16000), kTooLarge},
       {"claims 6001 x 16", test::claimSize(small, 6001, 16), kTooLarge},
-      {"claims 8 x 8", test::claimSize(small, 8, 8), kTooSmall},
       {"over 8 MB", small + std::string(8 * 1024 * 1024, '\0'),
        "That picture is too big. Use a file smaller than 8 MB."},
   };
@@ -201,6 +200,8 @@ TEST(LogoRaster, RefusesWhatTheUploadWouldRefuseBeforeDecoding) {
     }
   }
   EXPECT_NO_THROW(logoRaster(small, 576));
+  // A long, thin upload is stored thinner than an upload may be: it prints.
+  EXPECT_NO_THROW(logoRaster(makePng(512, 1, black), 576));
 }
 
 }  // namespace
