@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -178,6 +179,9 @@ struct Case {
 class StrangerBackup : public BackupTest {
  protected:
   static void SetUpTestSuite() {
+    // Whatever a changed file asks for, the program's calls out end on this
+    // machine: through a proxy that is a closed loopback port.
+    for (const char* name : {"https_proxy", "http_proxy"}) ::setenv(name, "http://127.0.0.1:9", 1);
     // A check that cannot run fails: it never passes by skipping.
     try {
       cups = new CupsServer;
@@ -192,6 +196,7 @@ class StrangerBackup : public BackupTest {
       startError = "lpadmin failed: " + cups->log();
   }
   static void TearDownTestSuite() {
+    for (const char* name : {"https_proxy", "http_proxy"}) ::unsetenv(name);
     delete printer;
     delete cups;
     printer = nullptr;
