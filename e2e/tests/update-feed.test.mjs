@@ -63,6 +63,9 @@ function startFeed(file) {
           answer = { version: VERSION, url: 'files/zemora-pos', sha256, size: file.length, signature, notes: NOTES };
         },
         sha256,
+        // The text the maker signs: a fixed first line, then version, size,
+        // checksum and new feed address (none here), one per line.
+        signedText: `zemora-pos-update-v1\n${VERSION}\n${file.length}\n${sha256}\n\n`,
         hold() {
           gate = new Promise((r) => (release = r));
         },
@@ -130,9 +133,10 @@ describe('updates panel against a real feed', { timeout: 8 * WAIT }, () => {
     offered = Buffer.concat([readFileSync(serverBin), Buffer.from('\nzemora e2e update\n')]);
     feed = await startFeed(offered);
 
-    // First start makes the database and the admin; the feed and key are
-    // no settings of the API, so they are written while the program is down.
-    const env = { ZEMORA_UPDATE_SELF: '1' };
+    // First start makes the database and the admin; the feed is no setting
+    // of the API, so it is written while the program is down. The maker's
+    // key comes from the environment, as the build's own would.
+    const env = { ZEMORA_UPDATE_SELF: '1', ZEMORA_UPDATE_PUBLIC_KEY: publicB64 };
     const first = await startServer({ bin: copy, data, env });
     const res = await fetch(`${first.base}/api/setup`, {
       method: 'POST',
@@ -142,7 +146,7 @@ describe('updates panel against a real feed', { timeout: 8 * WAIT }, () => {
     assert.equal(res.status, 200, await res.text());
     await first.stop();
     // Downloads only when asked, so the panel shows each state.
-    seedSettings(path.join(data, 'zemora.db'), { update_feed: feed.url, update_public_key: publicB64, auto_update: '0' });
+    seedSettings(path.join(data, 'zemora.db'), { update_feed: feed.url, auto_update: '0' });
     server = await startServer({ bin: copy, data, env });
 
     browser = await launchBrowser();
@@ -173,8 +177,8 @@ describe('updates panel against a real feed', { timeout: 8 * WAIT }, () => {
   });
 
   step('a newer version with a forged signature shows as available', async () => {
-    // Signed, but not over this file's checksum.
-    feed.offer(signText('0'.repeat(64)));
+    // Signed, but over the checksum alone, as older feeds were.
+    feed.offer(signText(feed.sha256));
     await checkNow();
     await panelState('available');
     await panel().getByText(`Version ${VERSION} is out.`).waitFor();
@@ -193,7 +197,7 @@ describe('updates panel against a real feed', { timeout: 8 * WAIT }, () => {
   });
 
   step('the properly signed answer makes it available again', async () => {
-    feed.offer(signText(feed.sha256));
+    feed.offer(signText(feed.signedText));
     await checkNow();
     await panelState('available');
     await panel().getByText('The download did not work').waitFor({ state: 'detached' });

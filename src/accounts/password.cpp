@@ -2,7 +2,6 @@
 
 #include <openssl/evp.h>
 
-#include <climits>
 #include <stdexcept>
 #include <vector>
 
@@ -15,9 +14,14 @@ namespace {
 
 constexpr const char* kScheme = "pbkdf2-sha256";
 constexpr int kIterations = 120000;
+// Stored hashes come back in restored files too: a count past this bound
+// would let one anonymous wrong sign-in hold a worker for seconds.
 constexpr int64_t kMinIterations = 1000;
+constexpr int64_t kMaxIterations = 1000000;
 constexpr size_t kSaltBytes = 16;
+constexpr size_t kMaxSaltBytes = 64;
 constexpr size_t kKeyBytes = 32;
+constexpr size_t kMinKeyBytes = 16;  // one SHA-256 block at most: the work stays bounded
 
 std::string derive(std::string_view password, const std::string& salt, int iterations,
                    size_t keyLen) {
@@ -71,12 +75,15 @@ bool checkPassword(const std::string& stored, std::string_view password) {
   auto parts = splitDollar(stored);
   if (parts.size() != 4 || parts[0] != kScheme) return false;
   auto iterations = parseInt64(parts[1]);
-  // OpenSSL counts iterations in an int; a larger count cannot be derived.
-  if (!iterations || *iterations < kMinIterations || *iterations > INT_MAX) return false;
+  if (!iterations || *iterations < kMinIterations || *iterations > kMaxIterations) return false;
+  // Lengths are checked before decoding, so that a stored text of any length
+  // costs no more than this. A key longer than one SHA-256 block would
+  // multiply the work; an empty one would match every password.
+  if (parts[2].size() > (kMaxSaltBytes * 4 + 2) / 3 || parts[3].size() > (kKeyBytes * 4 + 2) / 3)
+    return false;
   auto salt = unbase64Raw(parts[2]);
   auto key = unbase64Raw(parts[3]);
-  // An empty key would match every password.
-  if (!salt || !key || key->empty()) return false;
+  if (!salt || !key || key->size() < kMinKeyBytes || key->size() > kKeyBytes) return false;
   std::string derived;
   try {
     derived = derive(password, *salt, static_cast<int>(*iterations), key->size());

@@ -12,7 +12,11 @@ namespace zemora {
 std::string hashPassword(std::string_view password);
 
 // Whether `password` matches the stored text. A malformed or foreign stored
-// text never matches; the keys are compared in constant time.
+// text never matches, nor does one whose iteration count lies outside
+// 1000..1000000, whose key is not 16 to 32 bytes or whose salt is over 64:
+// such a hash (from a restored file) is unusable, an admin sets a new
+// password, and it costs no derivation. The keys are compared in constant
+// time.
 bool checkPassword(const std::string& stored, std::string_view password);
 
 // Throws apiErr 400 when a new password is shorter than 4 or longer than 128

@@ -2,11 +2,14 @@
 
 #include <filesystem>
 
+#include "backup/backup_files.h"
 #include "online/address.h"
 #include "platform/private_files.h"
 #include "store/open.h"
 #include "store/settings.h"
+#include "update/maker_key.h"
 #include "update/update.h"
+#include "util/text.h"
 
 namespace zemora {
 
@@ -21,7 +24,9 @@ std::unique_ptr<App> NewApp(const std::string& dataDir, std::shared_ptr<const We
   app->db = openDB(app->dbPath);
   ensureSettings(*app->db);
   noteVersion(*app->db);
+  removeLeftovers(dataDir, trim(setting(*app->db, "backup_dir")));
   app->onlineBase = onlineBaseAddress();
+  app->upd.makerKey = makerPublicKey();
   return app;
 }
 

@@ -26,6 +26,14 @@ std::string placeBackup(const std::string& tmp, const std::string& folder, const
 // restore ever takes for a backup.
 std::string tempBackupPath(const std::string& folder);
 
+// Deletes what an interrupted backup, upload or restore (a power cut, a
+// kill) left behind, by the exact names this program gives such files: in
+// the data folder "zemora.db.tmp"; in the backup folder the ".writing-*"
+// files of processes no longer running (with their companions),
+// "online-download-*.part" and "<backup>.db.gz"; in the backup folder and
+// `extraFolder` (when given) "<backup>.db.tmp". Failures are ignored.
+void removeLeftovers(const std::string& dataDir, const std::string& extraFolder);
+
 // Deletes a database file with its "-wal" and "-shm" companions; failures
 // are ignored.
 void removeDatabaseFiles(const std::string& path);

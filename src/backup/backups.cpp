@@ -52,7 +52,7 @@ void copyToExtra(const std::string& extra, const std::string& file, const std::s
 
 }  // namespace
 
-std::string createBackup(App& app, const std::string& reason) {
+std::string createBackup(App& app, const std::string& reason, const std::string& spare) {
   std::lock_guard lock(app.backup);
   if (!app.db) throw std::runtime_error("no database is open");
   std::string folder = backupFolder(app);
@@ -78,11 +78,11 @@ std::string createBackup(App& app, const std::string& reason) {
   int keep = keepCount(*app.db);
   std::string extra = trim(setting(*app.db, "backup_dir"));
   if (!extra.empty()) copyToExtra(extra, (fs::path(folder) / name).string(), name, keep);
-  pruneBackups(folder, keep);
+  pruneBackups(folder, keep, spare);
   return name;
 }
 
-void pruneBackups(const std::string& folder, int keep) {
+void pruneBackups(const std::string& folder, int keep, const std::string& spare) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec), end;
   if (ec) return;
@@ -90,15 +90,18 @@ void pruneBackups(const std::string& folder, int keep) {
   for (; it != end; it.increment(ec)) {
     if (ec) return;
     std::string name = it->path().filename().string();
-    if (isBackupName(name) && name.find("before-restore") == std::string::npos)
+    if (isBackupName(name) && name.find("before-restore") == std::string::npos && name != spare)
       names.push_back(name);
   }
-  std::sort(names.begin(), names.end());
+  std::sort(names.begin(), names.end(), madeBefore);
   size_t limit = static_cast<size_t>(std::max(keep, kLeastKept));
   for (size_t i = 0; i + limit < names.size(); ++i) fs::remove(fs::path(folder) / names[i], ec);
 }
 
-void copyFile(const std::string& from, const std::string& to) {
+namespace {
+
+// `mode` < 0: the source's permission bits.
+void copyWithMode(const std::string& from, const std::string& to, int mode) {
   int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
   if (in < 0) throw std::runtime_error("open " + from + ": " + std::strerror(errno));
   struct stat st {};
@@ -107,16 +110,15 @@ void copyFile(const std::string& from, const std::string& to) {
     ::close(in);
     throw std::runtime_error("read " + from + ": " + std::strerror(err));
   }
-  // The copy keeps the source's permission bits: a private backup stays
-  // private, a program stays runnable.
+  mode_t bits = mode < 0 ? (st.st_mode & 0777) : static_cast<mode_t>(mode);
   std::string tmp = to + ".tmp";
-  int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 0777);
+  int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, bits);
   if (out < 0) {
     int err = errno;
     ::close(in);
     throw std::runtime_error("create " + tmp + ": " + std::strerror(err));
   }
-  ::fchmod(out, st.st_mode & 0777);
+  ::fchmod(out, bits);
   auto fail = [&](const std::string& what) {
     int err = errno;
     if (in >= 0) ::close(in);
@@ -150,6 +152,18 @@ void copyFile(const std::string& from, const std::string& to) {
     ::unlink(tmp.c_str());
     throw std::runtime_error("rename " + tmp + ": " + std::strerror(err));
   }
+}
+
+}  // namespace
+
+// The copy keeps the source's permission bits: a private backup stays
+// private, a program stays runnable.
+void copyFile(const std::string& from, const std::string& to) {
+  copyWithMode(from, to, -1);
+}
+
+void copyFilePrivately(const std::string& from, const std::string& to) {
+  copyWithMode(from, to, 0600);
 }
 
 }  // namespace zemora

@@ -9,13 +9,21 @@ struct App;
 
 // Makes one backup of the live database in the data folder's "backups"
 // folder (and the extra folder when one is set) and gives the new file's
-// name. Throws std::runtime_error with the reason on failure.
-std::string createBackup(App& app, const std::string& reason);
+// name. The pruning that follows never deletes the backup named `spare`
+// (the one a restore is about to put in place). Throws std::runtime_error
+// with the reason on failure.
+std::string createBackup(App& app, const std::string& reason, const std::string& spare = "");
 
-// Deletes the oldest backups of `folder` until `keep` remain.
-void pruneBackups(const std::string& folder, int keep);
+// Deletes the oldest backups of `folder` until `keep` remain, never
+// "before-restore" copies nor the backup named `spare`, which do not count.
+void pruneBackups(const std::string& folder, int keep, const std::string& spare = "");
 
-// Copies a file; throws std::runtime_error with the reason on failure.
+// Copies a file; the copy keeps the source's permission bits. Throws
+// std::runtime_error with the reason on failure.
 void copyFile(const std::string& from, const std::string& to);
+
+// The same, but the copy is readable by the owner alone whatever the
+// source's bits: for files that become the shop's live database.
+void copyFilePrivately(const std::string& from, const std::string& to);
 
 }  // namespace zemora

@@ -90,7 +90,7 @@ Reply listBackups(App& app, Request&, const User*) {
     }
   }
   std::sort(list.begin(), list.end(), [](const json& a, const json& b) {
-    return a["name"].get<std::string>() > b["name"].get<std::string>();
+    return madeBefore(b["name"].get<std::string>(), a["name"].get<std::string>());
   });
   return json{{"backups", list},
               {"folder", folder},
@@ -146,6 +146,8 @@ Reply uploadBackup(App& app, Request& req, const User* user) {
     ::close(fd);
     try {
       openDBReadCheck(tmp);
+    } catch (const apiErr&) {
+      throw;
     } catch (const std::exception& e) {
       throw apiErr(400, std::string("That file could not be opened as a backup: ") + e.what());
     }

@@ -1,8 +1,9 @@
 #include "backup/known_schema.h"
 
+#include <map>
 #include <set>
 #include <stdexcept>
-#include <tuple>
+#include <vector>
 
 #include "store/schema.h"
 #include "util/text.h"
@@ -11,13 +12,17 @@ namespace zemora {
 namespace {
 
 struct Object {
-  std::string type, name, sql;
+  std::string type, name, table, sql;
 };
 
-std::vector<Object> objectsOf(sqlite3* db) {
-  std::vector<Object> out;
+// Keyed by type and name; the SQL text and table ride along.
+using Objects = std::map<std::pair<std::string, std::string>, Object>;
+
+Objects objectsOf(sqlite3* db) {
+  Objects out;
   sqlite3_stmt* st = nullptr;
-  const char* sql = "SELECT type, name, COALESCE(sql, '') FROM sqlite_schema";
+  const char* sql =
+      "SELECT type, name, COALESCE(tbl_name, ''), COALESCE(sql, '') FROM sqlite_schema";
   if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
     throw std::runtime_error(sqlite3_errmsg(db));
   int rc;
@@ -26,7 +31,8 @@ std::vector<Object> objectsOf(sqlite3* db) {
       const unsigned char* t = sqlite3_column_text(st, i);
       return t ? std::string(reinterpret_cast<const char*>(t)) : std::string();
     };
-    out.push_back({col(0), col(1), col(2)});
+    Object o{col(0), col(1), col(2), col(3)};
+    out[{o.type, o.name}] = o;
   }
   sqlite3_finalize(st);
   if (rc != SQLITE_DONE) throw std::runtime_error(sqlite3_errmsg(db));
@@ -44,24 +50,20 @@ std::string shown(const std::string& name) {
   return out;
 }
 
-bool isCode(const std::string& type) {
-  return type == "trigger" || type == "view";
+std::string named(const Object& o) {
+  return strf("%s %s \"%s\"", o.type == "index" ? "an" : "a", shown(o.type).c_str(),
+              shown(o.name).c_str());
 }
 
-struct Known {
-  std::set<std::pair<std::string, std::string>> names;               // type, name
-  std::set<std::tuple<std::string, std::string, std::string>> code;  // type, name, sql
-};
-
-// Every object after each migration of a fresh in-memory database: an older
-// backup holds the objects of an earlier stage.
-Known buildKnown() {
+// The objects after each migration of a fresh in-memory database: stage i
+// is what a file at schema version i + 1 holds.
+std::vector<Objects> buildStages() {
   sqlite3* db = nullptr;
   if (sqlite3_open(":memory:", &db) != SQLITE_OK) {
     sqlite3_close(db);
     throw std::runtime_error("cannot open a database in memory");
   }
-  Known k;
+  std::vector<Objects> stages;
   try {
     for (const std::string& step : migrations()) {
       char* err = nullptr;
@@ -70,35 +72,54 @@ Known buildKnown() {
         sqlite3_free(err);
         throw std::runtime_error(msg);
       }
-      for (const Object& o : objectsOf(db)) {
-        k.names.insert({o.type, o.name});
-        if (isCode(o.type)) k.code.insert({o.type, o.name, o.sql});
-      }
+      stages.push_back(objectsOf(db));
     }
   } catch (...) {
     sqlite3_close(db);
     throw;
   }
   sqlite3_close(db);
-  return k;
+  return stages;
 }
 
-const Known& known() {
-  static const Known k = buildKnown();
-  return k;
+const std::vector<Objects>& stages() {
+  static const std::vector<Objects> s = buildStages();
+  return s;
+}
+
+bool startsWith(const std::string& s, const char* prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
+
+// What a newer build may add beside our objects: plain tables of its own
+// (not SQLite's statistics, which steer the plans of our queries) and
+// indexes on those tables. Code that runs by itself (triggers, views) and
+// indexes on our tables, which can make our writes fail, are never taken.
+bool newerMayAdd(const Object& o, const Objects& ours, const Objects& file) {
+  if (o.type == "table")
+    return startsWith(o.sql, "CREATE TABLE ") &&
+           (!startsWith(o.name, "sqlite_") || o.name == "sqlite_sequence");
+  if (o.type != "index" || ours.count({"table", o.table})) return false;
+  auto table = file.find({"table", o.table});
+  return table != file.end() && newerMayAdd(table->second, ours, file);
 }
 
 }  // namespace
 
-std::string unknownSchemaObject(sqlite3* db) {
-  const Known& k = known();
-  for (const Object& o : objectsOf(db)) {
-    bool ok = k.names.count({o.type, o.name}) > 0 &&
-              (!isCode(o.type) || k.code.count({o.type, o.name, o.sql}) > 0);
-    if (!ok)
-      return strf("it holds %s %s \"%s\" that this program does not make",
-                  o.type == "index" ? "an" : "a", shown(o.type).c_str(), shown(o.name).c_str());
+std::string schemaDifference(sqlite3* db, int64_t version) {
+  const std::vector<Objects>& all = stages();
+  if (version < 1 || all.empty()) return "it has no schema version this program knows";
+  bool newer = version > static_cast<int64_t>(all.size());
+  const Objects& ours = all[newer ? all.size() - 1 : static_cast<size_t>(version - 1)];
+  Objects file = objectsOf(db);
+  for (const auto& [key, o] : file) {
+    auto it = ours.find(key);
+    bool same = it != ours.end() && it->second.sql == o.sql && it->second.table == o.table;
+    if (!same && !(it == ours.end() && newer && newerMayAdd(o, ours, file)))
+      return "it holds " + named(o) + " that this program does not make";
   }
+  for (const auto& [key, o] : ours)
+    if (!file.count(key)) return "it lacks " + named(o) + " that this program makes";
   return "";
 }
 

@@ -4,14 +4,17 @@
 
 #include <sqlite3.h>
 
+#include <cstdint>
 #include <string>
 
 namespace zemora {
 
-// Empty when every table, index, trigger and view in the open database is
-// one that some stage of this program's migrations makes (triggers and
-// views with the very same SQL, as they run code); otherwise a sentence
-// naming the first stranger.
-std::string unknownSchemaObject(sqlite3* db);
+// Empty when the open database holds exactly the tables, indexes and
+// triggers that this program's migrations leave at schema `version`, each
+// with the very same SQL text; otherwise a sentence naming the first
+// difference. A file newer than this program must hold every object of the
+// latest stage unchanged and may add tables of its own with their indexes,
+// never triggers or views, nor indexes on the tables this program uses.
+std::string schemaDifference(sqlite3* db, int64_t version);
 
 }  // namespace zemora

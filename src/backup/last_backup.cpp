@@ -18,6 +18,28 @@ bool isBackupName(const std::string& name) {
   return std::regex_match(name, rule);
 }
 
+namespace {
+
+// The name without ".db" and its sibling number (1 for the first).
+std::pair<std::string, int64_t> orderKey(const std::string& name) {
+  constexpr size_t kStamp = 22;  // "zemora-YYYYMMDD-HHMMSS"
+  std::string stem = name.size() > 3 ? name.substr(0, name.size() - 3) : name;
+  size_t dash = stem.rfind('-');
+  if (dash != std::string::npos && dash >= kStamp && dash + 1 < stem.size() &&
+      dash + 10 > stem.size() &&
+      stem.find_first_not_of("0123456789", dash + 1) == std::string::npos) {
+    int64_t n = std::stoll(stem.substr(dash + 1));
+    if (n >= 2) return {stem.substr(0, dash), n};
+  }
+  return {stem, 1};
+}
+
+}  // namespace
+
+bool madeBefore(const std::string& a, const std::string& b) {
+  return orderKey(a) < orderKey(b);
+}
+
 std::string lastBackupTime(const std::string& dataDir) {
   std::error_code ec;
   fs::directory_iterator it(fs::path(dataDir) / "backups", ec), end;

@@ -18,6 +18,7 @@
 #include "store/open.h"
 #include "store/settings.h"
 #include "util/log.h"
+#include "util/text.h"
 
 namespace zemora {
 
@@ -25,10 +26,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const char* const kNewerBackup =
+    "This backup was made by a newer version of Zemora POS. Update the program first.";
+
 // A read-only look at a file nobody vouches for, before any of this
 // program's code (migrations, triggers) runs on it: SQLite's defensive
 // mode, no functions called from the schema, its own health check, the
-// shop's tables, and nothing in its schema that this program does not make.
+// shop's tables, a schema version this program can bring up to date, and
+// exactly the schema that version of the program makes.
 void checkStranger(const std::string& path) {
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(sqliteURI(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
@@ -61,13 +66,19 @@ void checkStranger(const std::string& path) {
              text))
     fail(sqlite3_errmsg(db));
   if (text != "3") fail("it is missing shop data");
-  std::string stranger;
+  if (!first("PRAGMA user_version", text)) fail(sqlite3_errmsg(db));
+  int64_t version = parseInt64(text).value_or(0);
+  std::string difference;
   try {
-    stranger = unknownSchemaObject(db);
+    difference = schemaDifference(db, version);
   } catch (const std::exception& e) {
     fail(e.what());
   }
-  if (!stranger.empty()) fail(stranger);
+  if (!difference.empty() && version > schemaVersion()) {
+    sqlite3_close_v2(db);
+    throw apiErr(400, kNewerBackup);
+  }
+  if (!difference.empty()) fail(difference);
   sqlite3_close_v2(db);
 }
 
@@ -76,7 +87,7 @@ void putBack(App& app, const std::string& safetyPath) {
   if (safetyPath.empty()) return;
   removeDatabaseFiles(app.dbPath);
   try {
-    copyFile(safetyPath, app.dbPath);
+    copyFilePrivately(safetyPath, app.dbPath);
     app.db = openDB(app.dbPath);
   } catch (const std::exception& e) {
     logLine(std::string("restore: putting the safety copy back failed: ") + e.what());
@@ -110,6 +121,8 @@ void restoreBackup(App& app, const std::string& name, const User& user) {
   if (!fs::is_regular_file(path, ec)) throw apiErr(404, "Backup not found");
   try {
     openDBReadCheck(path);
+  } catch (const apiErr&) {
+    throw;
   } catch (const std::exception& e) {
     throw apiErr(400, std::string("That backup cannot be used: ") + e.what());
   }
@@ -119,14 +132,17 @@ void restoreBackup(App& app, const std::string& name, const User& user) {
   // the swap is in it.
   std::unique_lock lock(app.mu);
   std::string safetyName, safetyPath, earlierOnlineOn;
+  json programOwn = programSettings(nullptr);
   if (app.db) {
     try {
-      safetyName = createBackup(app, "before-restore");
+      // Its pruning must not take the file about to be restored.
+      safetyName = createBackup(app, "before-restore", name);
     } catch (const std::exception& e) {
       throw std::runtime_error(std::string("could not save a safety copy first: ") + e.what());
     }
     safetyPath = (fs::path(folder) / safetyName).string();
     earlierOnlineOn = setting(*app.db, "online_on");
+    programOwn = programSettings(app.db.get());
     try {
       app.db->queryText("PRAGMA wal_checkpoint(TRUNCATE)");
     } catch (const std::exception&) {
@@ -138,7 +154,7 @@ void restoreBackup(App& app, const std::string& name, const User& user) {
   for (const char* suffix : {"-wal", "-shm"}) fs::remove(app.dbPath + suffix, ec);
 
   try {
-    copyFile(path, app.dbPath);
+    copyFilePrivately(path, app.dbPath);
   } catch (const std::exception& e) {
     putBack(app, safetyPath);
     throw std::runtime_error(std::string("restore failed: ") + e.what());
@@ -150,6 +166,14 @@ void restoreBackup(App& app, const std::string& name, const User& user) {
     throw std::runtime_error(std::string("the backup would not open: ") + e.what());
   }
   ensureSettings(*app.db);
+  {
+    // Logo versions come from the data: the restored file may carry another
+    // picture under a version already cached.
+    std::lock_guard logo(app.logoMu);
+    app.logoCache.clear();
+  }
+  // Where updates come from is this copy's, never the file's.
+  withTx(*app.db, [&](Tx& tx) { setSettings(tx, programOwn); });
   onlineAfterRestore(app, earlierOnlineOn);
   audit(*app.db, &user, "backup.restore", 0, "backup",
         {{"name", name}, {"safety_copy", safetyName}});

@@ -9,8 +9,10 @@ namespace zemora {
 
 struct App;
 
-// Opens a file read-only and checks that it is a database of this program.
-// Throws std::runtime_error with the reason when it is not.
+// Checks that a file is a database of this program, then brings an older
+// one up to date in place. Throws std::runtime_error with the reason when it
+// is not, or apiErr 400 with the whole message for a newer program's file
+// that this one cannot take.
 void openDBReadCheck(const std::string& path);
 
 // Replaces the live database with the named backup. Throws apiErr (400/404)

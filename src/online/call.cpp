@@ -1,6 +1,7 @@
 #include "online/call.h"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "api/error.h"
 #include "app/version.h"
 #include "online/address.h"
+#include "platform/private_files.h"
 #include "util/log.h"
 #include "util/text.h"
 
@@ -170,7 +172,12 @@ void onlineCall(const std::string& base, const OnlineRequest& r) {
   sink.curl = c;
   std::unique_ptr<FILE, FileCloser> target;
   if (!r.answerFile.empty()) {
-    target.reset(std::fopen(r.answerFile.c_str(), "wb"));
+    // The answer may be a copy of the shop's database: the owner's alone.
+    int fd = platform::createPrivateFile(r.answerFile);
+    if (fd >= 0) {
+      target.reset(::fdopen(fd, "wb"));
+      if (!target) ::close(fd);
+    }
     if (!target) throw std::runtime_error("could not create " + r.answerFile);
     sink.file = target.get();
     sink.fileLimit = r.answerFileLimit;

@@ -1,5 +1,6 @@
 #include "online/files.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "api/error.h"
+#include "platform/private_files.h"
 
 namespace zemora {
 
@@ -27,14 +29,29 @@ File openFile(const std::string& path, const char* mode) {
   return f;
 }
 
+// Both sides of these copies are the shop's database: the owner's alone.
+File createPrivately(const std::string& path) {
+  int fd = platform::createPrivateFile(path);
+  File f(fd >= 0 ? ::fdopen(fd, "wb") : nullptr);
+  if (!f) {
+    if (fd >= 0) ::close(fd);
+    throw std::runtime_error("could not create " + path);
+  }
+  return f;
+}
+
 const char* kDamaged = "The online backup arrived damaged. Try again.";
 
 }  // namespace
 
 void gzipFile(const std::string& from, const std::string& to) {
   File in = openFile(from, "rb");
-  gzFile out = gzopen(to.c_str(), "wb");
-  if (!out) throw std::runtime_error("could not create " + to);
+  int fd = platform::createPrivateFile(to);
+  gzFile out = fd >= 0 ? gzdopen(fd, "wb") : nullptr;
+  if (!out) {
+    if (fd >= 0) ::close(fd);
+    throw std::runtime_error("could not create " + to);
+  }
   std::vector<char> buf(kChunk);
   size_t n;
   while ((n = std::fread(buf.data(), 1, buf.size(), in.get())) > 0) {
@@ -51,7 +68,7 @@ void gzipFile(const std::string& from, const std::string& to) {
 
 void gunzipFile(const std::string& from, const std::string& to, uint64_t limit) {
   File in = openFile(from, "rb");
-  File out = openFile(to, "wb");
+  File out = createPrivately(to);
   auto fail = [&](int status, const std::string& msg) {
     out.reset();
     std::error_code ec;

@@ -7,6 +7,7 @@
 #include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
+#include "backup/backup_files.h"
 #include "backup/restore.h"
 #include "online/call.h"
 #include "online/files.h"
@@ -72,11 +73,12 @@ void onlineRestoreHandler(App& app, const httplib::Request& http, httplib::Respo
   }
 
   int64_t id = parseInt64(req.param("id")).value_or(0);
-  std::filesystem::path folder = std::filesystem::path(app.dataDir) / "backups";
+  std::filesystem::path folder = backupFolder(app);
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  if (ec) {
-    answer(res, 500, {{"error", ec.message()}});
+  try {
+    makeBackupFolder(folder);
+  } catch (const std::exception& e) {
+    answer(res, 500, {{"error", e.what()}});
     return;
   }
   std::string part = (folder / ("online-download-" + std::to_string(id) + ".part")).string();
@@ -91,7 +93,16 @@ void onlineRestoreHandler(App& app, const httplib::Request& http, httplib::Respo
     call.answerFileLimit = kOnlineDownloadLimit;
     call.timeout = std::chrono::minutes(30);
     onlineCall(app.onlineBase, call);
-    gunzipFile(part, target, kOnlineUnpackLimit);
+    // Unpacked under a name no listing takes, so that a half-written file
+    // never shows as a backup.
+    std::string unpacking = tempBackupPath(folder.string());
+    try {
+      gunzipFile(part, unpacking, kOnlineUnpackLimit);
+      std::filesystem::rename(unpacking, target);
+    } catch (...) {
+      std::filesystem::remove(unpacking, ec);
+      throw;
+    }
     try {
       restoreBackup(app, name, *user);
     } catch (const apiErr& e) {

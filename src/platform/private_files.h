@@ -12,4 +12,9 @@ namespace zemora::platform {
 // Sets `ec` on failure, also when `path` exists but is not a folder.
 void makePrivateDir(const std::string& path, std::error_code& ec);
 
+// Creates (or empties) the file `path` for writing, readable by its owner
+// alone even when it existed with other bits. Gives the descriptor, or -1
+// with errno set.
+int createPrivateFile(const std::string& path);
+
 }  // namespace zemora::platform

@@ -29,13 +29,23 @@ ImageSize fitWithin(int w, int h, int maxW, int maxH) {
 
 }  // namespace
 
-NormalLogo processLogo(std::string_view upload) {
-  std::optional<ImageSize> size = readImageSize(upload);
-  if (!size) throw apiErr(400, kUnreadable);
+std::string logoCostProblem(std::string_view picture) {
+  if (picture.size() > kLogoFileLimit)
+    return "That picture is too big. Use a file smaller than 8 MB.";
+  std::optional<ImageSize> size = readImageSize(picture);
+  if (!size) return kUnreadable;
   if (size->width > kLargest || size->height > kLargest)
-    throw apiErr(400, strf("That picture is too large. Use a copy of the logo smaller than %d "
-                           "pixels on each side.",
-                           kLargest));
+    return strf(
+        "That picture is too large. Use a copy of the logo smaller than %d pixels on each "
+        "side.",
+        kLargest);
+  return "";
+}
+
+NormalLogo processLogo(std::string_view upload) {
+  if (std::string problem = logoCostProblem(upload); !problem.empty()) throw apiErr(400, problem);
+  // Only an upload must be this big: a long, thin logo is stored thinner.
+  std::optional<ImageSize> size = readImageSize(upload);
   if (size->width < kSmallest || size->height < kSmallest)
     throw apiErr(400, "That picture is too small. Use one at least 100 pixels wide.");
   Picture pic;
@@ -86,6 +96,10 @@ Picture scaleOnWhite(const Picture& src, int width, int height) {
 }
 
 std::string logoRaster(std::string_view png, int dots) {
+  // The stored picture may come from a restored file: it gets the upload's
+  // limits before any decoding.
+  if (std::string problem = logoCostProblem(png); !problem.empty())
+    throw ImageError("stored logo refused: " + problem);
   Picture pic = decodeImage(png);
   int maxW = dots * 6 / 10 / 8 * 8;
   ImageSize to = fitWithin(pic.width, pic.height, maxW, kRasterHeight);

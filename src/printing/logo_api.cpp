@@ -14,7 +14,6 @@
 namespace zemora {
 namespace {
 
-constexpr size_t kUploadLimit = 8 * 1024 * 1024;
 constexpr size_t kCacheEntries = 4;
 
 }  // namespace
@@ -39,6 +38,8 @@ std::string receiptLogo(App& app, const json& settings, int receiptWidth) {
   if (version.empty() || settingText(settings, "receipt_logo") != "1") return {};
   std::string key = logoCacheKey(version, paperDots(receiptWidth));
 
+  // A cached empty raster is a logo that could not be built: it is not
+  // decoded again for every receipt.
   std::lock_guard lock(app.logoMu);
   if (auto it = app.logoCache.find(key); it != app.logoCache.end()) return it->second;
   std::optional<std::string> png;
@@ -54,7 +55,7 @@ std::string receiptLogo(App& app, const json& settings, int receiptWidth) {
     raster = logoRaster(*png, paperDots(receiptWidth));
   } catch (const std::exception& e) {
     logLine(std::string("logo raster: ") + e.what());
-    return {};
+    raster.clear();
   }
   if (app.logoCache.size() >= kCacheEntries) app.logoCache.clear();
   app.logoCache[key] = raster;
@@ -77,8 +78,6 @@ Reply getLogo(App& app, Request& req, const User*) {
 }
 
 Reply uploadLogo(App& app, Request& req, const User* user) {
-  if (req.body().size() > kUploadLimit)
-    throw apiErr(400, "That picture is too big. Use a file smaller than 8 MB.");
   NormalLogo logo = processLogo(req.body());
   auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::system_clock::now().time_since_epoch())

@@ -89,6 +89,9 @@ std::unique_ptr<Pool> openDB(const std::string& path) {
 
 void migrate(Pool& db) {
   int64_t have = db.queryInt("PRAGMA user_version");
+  // No build writes a version below zero: such a file is not ours to change.
+  if (have < 0)
+    throw std::runtime_error(strf("unknown schema version %lld", static_cast<long long>(have)));
   const auto& all = migrations();
   for (int64_t i = have + 1; i <= static_cast<int64_t>(all.size()); ++i) {
     Tx tx(db);

@@ -4,6 +4,7 @@
 
 #include "api/error.h"
 #include "api/helpers.h"
+#include "util/log.h"
 #include "util/money.h"
 #include "util/text.h"
 
@@ -51,7 +52,6 @@ const std::vector<std::pair<std::string, std::string>>& settingDefaults() {
       {"auto_lock_minutes", "0"},
       {"auto_update", "1"},
       {"update_feed", ""},
-      {"update_public_key", ""},
       {"update_notes_version", ""},
       {"update_notes", ""},
       {"app_version", ""},
@@ -98,9 +98,63 @@ void checkSettingValue(const std::string& key, const std::string& value) {
   throw apiErr(400, "That number is too large.");
 }
 
+namespace {
+
+// The longest value the program itself writes to a key no admin edits (an
+// update's notes come from a feed answer read up to 64 KiB).
+constexpr size_t kMaxProgramValue = 64 * 1024;
+
+// Keys earlier builds wrote that nothing reads any more.
+const char* const kRetired[] = {"update_public_key"};
+
+bool validUtf8(const std::string& s) {
+  try {
+    (void)json(s).dump();
+    return true;
+  } catch (const json::exception&) {
+    return false;
+  }
+}
+
+// Whether the value could have come through the key's own writer: an
+// admin's save for an editable key, the program for the others.
+bool storable(const std::string& key, const std::string& value) {
+  if (!isEditableSetting(key)) return value.size() <= kMaxProgramValue && validUtf8(value);
+  if (value != trim(value) || !validUtf8(value)) return false;
+  try {
+    checkSettingValue(key, value);
+  } catch (const apiErr&) {
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+json programSettings(querier* q) {
+  json out = json::object();
+  for (const char* key :
+       {"update_feed", "auto_update", "update_notes_version", "update_notes", "app_version"})
+    out[key] = q ? setting(*q, key) : defaultSetting(key);
+  return out;
+}
+
 void ensureSettings(querier& q) {
-  for (const auto& [key, value] : settingDefaults())
+  for (const char* key : kRetired) q.exec("DELETE FROM settings WHERE key = ?", {key});
+  for (const auto& [key, value] : settingDefaults()) {
     q.exec("INSERT OR IGNORE INTO settings(key, value) VALUES(?, ?)", {key, value});
+    // Stored values come back from files that may have been made elsewhere.
+    std::optional<std::string> stored;
+    try {
+      stored = q.queryText("SELECT value FROM settings WHERE key = ?", {key});
+    } catch (const std::exception&) {
+      stored = std::nullopt;
+    }
+    if (!stored || storable(key, *stored)) continue;
+    q.exec("UPDATE settings SET value = ? WHERE key = ?", {value, key});
+    logLine("setting " + key +
+            ": the stored value is not one this program writes; using the default");
+  }
 }
 
 json settings(querier& q) {
@@ -121,15 +175,19 @@ json clientSettings(querier& q) {
   return out;
 }
 
+std::string defaultSetting(const std::string& key) {
+  for (const auto& [k, value] : settingDefaults())
+    if (k == key) return value;
+  return "";
+}
+
 std::string setting(querier& q, const std::string& key) {
   try {
     if (auto v = q.queryText("SELECT value FROM settings WHERE key = ?", {key})) return *v;
   } catch (const std::exception&) {
     // A lost row or table reads as the default.
   }
-  for (const auto& [k, value] : settingDefaults())
-    if (k == key) return value;
-  return "";
+  return defaultSetting(key);
 }
 
 int64_t settingInt(querier& q, const std::string& key) {

@@ -20,7 +20,15 @@ bool isEditableSetting(const std::string& key);
 // Keys of the online client's own state, never shown to the client.
 bool isOnlineStateKey(const std::string& key);
 
-// Puts every default key in place, leaving existing values alone.
+// Keys that belong to this copy of the program rather than to the shop's
+// data (where updates come from, what was fetched, which version ran):
+// values of the copy that runs them, which a restore never takes from the
+// restored file. The current values, or the defaults for no database.
+json programSettings(querier* q);
+
+// Puts every default key in place, leaving existing values alone; a stored
+// value that the key's writer could never have stored (a file from
+// elsewhere) is replaced by the default and logged.
 void ensureSettings(querier& q);
 
 // Defaults with every stored row on top (rows win; unknown keys included).
@@ -28,6 +36,9 @@ json settings(querier& q);
 
 // The merged settings without the online state keys.
 json clientSettings(querier& q);
+
+// The key's default; "" for an unknown key.
+std::string defaultSetting(const std::string& key);
 
 // The stored value, or the default ("" for an unknown key) on any failure.
 std::string setting(querier& q, const std::string& key);

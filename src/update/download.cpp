@@ -135,8 +135,7 @@ bool startDownload(App& app) {
     Updater& u = app.upd;
     std::string failure;
     try {
-      UpdateSettings s = updateSettings(app);
-      downloadUpdate(info, sibling(exe, ".new"), s.publicKey, u.times.downloadLimit, &u.closing);
+      downloadUpdate(info, sibling(exe, ".new"), u.makerKey, u.times.downloadLimit, &u.closing);
     } catch (const std::exception& e) {
       failure = e.what();
       if (failure.empty()) failure = "unknown error";

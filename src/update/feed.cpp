@@ -4,6 +4,7 @@
 #include "app/app.h"
 #include "store/settings.h"
 #include "update/feed_override.h"
+#include "update/maker_key.h"
 #include "update/net.h"
 #include "update/update.h"
 #include "update/version_text.h"
@@ -15,9 +16,8 @@ namespace zemora {
 
 namespace {
 
-// The maker's feed and the public half of the key that signs every build.
+// The maker's feed.
 const char* kDefaultFeed = "https://updates.zemorapos.com/update.json";
-const char* kMakerKey = "x3urFVv80OlchKKNVfEqj8DJRUKYZfsu0CktO3wiF7E=";
 
 std::string member(const json& j, const char* name) {
   auto it = j.find(name);
@@ -36,18 +36,15 @@ std::string describe(const UpdateInfo& i) {
 
 UpdateSettings updateSettings(querier* db) {
   UpdateSettings s;
-  std::string feed, autoFlag, key;
+  std::string feed, autoFlag;
   if (db) {
     feed = setting(*db, "update_feed");
     autoFlag = setting(*db, "auto_update");
-    key = trim(setting(*db, "update_public_key"));
   }
   s.feed = feed;
   if (s.feed.empty()) s.feed = feedFromEnvironment();
   if (s.feed.empty()) s.feed = kDefaultFeed;
   s.autoOn = autoFlag != "0";
-  auto raw = unbase64Padded(key.empty() ? kMakerKey : key);
-  s.publicKey = raw && raw->size() == 32 ? *raw : "";
   return s;
 }
 
@@ -58,8 +55,12 @@ UpdateSettings updateSettings(App& app) {
 
 bool signedByMaker(const UpdateInfo& info, const std::string& key) {
   if (info.sha256.empty() || info.signature.empty()) return false;
+  // One field per line: no field may carry a line of its own.
+  for (const std::string* field : {&info.version, &info.feed})
+    if (field->find_first_of(std::string("\n\r\0", 3)) != std::string::npos) return false;
   auto sig = unbase64Padded(trim(info.signature));
-  return sig && ed25519Verify(key, info.sha256, *sig);
+  return sig && ed25519Verify(
+                    key, signedUpdateText(info.version, info.size, info.sha256, info.feed), *sig);
 }
 
 UpdateInfo fetchUpdate(const std::string& feed, std::chrono::milliseconds limit,

@@ -36,6 +36,8 @@ bool isLoopbackHost(std::string host) {
   return false;
 }
 
+constexpr int kMaxRedirects = 5;
+
 void globalInit() {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -105,15 +107,13 @@ GetResult httpGet(const std::string& url, std::chrono::milliseconds limit, const
   char errbuf[CURL_ERROR_SIZE] = {0};
   std::string agent = std::string(kJoinedName) + "/" + kVersion;
   CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
   curl_easy_setopt(c, CURLOPT_USERAGENT, agent.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
+  // Redirects are followed here, one hop at a time, so that every address
+  // passes the same rule as the first.
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
@@ -131,16 +131,42 @@ GetResult httpGet(const std::string& url, std::chrono::milliseconds limit, const
       break;
     }
   curl_easy_setopt(c, CURLOPT_NOPROXY, noProxy.c_str());
-  CURLcode rc = curl_easy_perform(c);
-  long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  out.status = static_cast<int>(status);
-  if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.sinkStopped)) {
-    std::string text = errbuf[0] ? errbuf : curl_easy_strerror(rc);
-    if (rc == CURLE_ABORTED_BY_CALLBACK) text = "the program is closing";
-    out.err = NetError{rc == CURLE_OPERATION_TIMEDOUT, "get " + url + ": " + text};
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  std::string at = url;
+  for (int hop = 0;; ++hop) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      out.err = NetError{true, "get " + url + ": the time limit ran out"};
+      return out;
+    }
+    curl_easy_setopt(c, CURLOPT_URL, at.c_str());
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
+    errbuf[0] = '\0';
+    CURLcode rc = curl_easy_perform(c);
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    out.status = static_cast<int>(status);
+    if (rc != CURLE_OK && !(rc == CURLE_WRITE_ERROR && t.sinkStopped)) {
+      std::string text = errbuf[0] ? errbuf : curl_easy_strerror(rc);
+      if (rc == CURLE_ABORTED_BY_CALLBACK) text = "the program is closing";
+      out.err = NetError{rc == CURLE_OPERATION_TIMEDOUT, "get " + url + ": " + text};
+      return out;
+    }
+    char* next = nullptr;
+    if (status / 100 != 3 || curl_easy_getinfo(c, CURLINFO_REDIRECT_URL, &next) != CURLE_OK ||
+        !next)
+      return out;
+    if (hop >= kMaxRedirects) {
+      out.err = NetError{false, "get " + url + ": too many redirects"};
+      return out;
+    }
+    if (!okDownloadURL(next)) {
+      out.err = NetError{false, "get " + url + ": redirected to an address not allowed"};
+      return out;
+    }
+    at = next;
   }
-  return out;
 }
 
 }  // namespace zemora

@@ -39,8 +39,10 @@ struct GetResult {
 using BodySink = std::function<bool(std::string_view)>;
 
 // GET `url` with the program's user agent, TLS verification on, the proxy
-// from the environment and `limit` for the whole exchange. The body goes to
-// `sink` only for a 200 answer. `cancel`, when given and set, ends the
+// from the environment and `limit` for the whole exchange, following at
+// most 5 redirects, each only to an address `okDownloadURL` accepts (any
+// other is a transport failure). The body goes to `sink` only for a 200
+// answer. `cancel`, when given and set, ends the
 // transfer early (reported as a transport failure).
 GetResult httpGet(const std::string& url, std::chrono::milliseconds limit, const BodySink& sink,
                   const std::atomic<bool>* cancel = nullptr);

@@ -64,15 +64,16 @@ std::string checkUpdate(App& app, const UpdateSettings& s, const std::atomic<boo
   }
   // Only the maker may send the program elsewhere.
   std::string newFeed;
-  if (!info.feed.empty() && info.feed != s.feed && signedByMaker(info, s.publicKey))
+  if (!info.feed.empty() && info.feed != s.feed && signedByMaker(info, app.upd.makerKey))
     newFeed = info.feed;
 
   Updater& u = app.upd;
   std::unique_lock lock(u.mu);
   if (newerVersion(info.version, kVersion)) {
-    // A new signature counts as a new answer: one that failed its check
-    // must not shadow the corrected one for the same file.
+    // A change to anything signed counts as a new answer: one that failed
+    // its check must not shadow the corrected one for the same file.
     if (!(u.info && u.info->version == info.version && u.info->sha256 == info.sha256 &&
+          u.info->size == info.size && u.info->feed == info.feed &&
           u.info->signature == info.signature)) {
       u.info = info;
       if (u.state != "downloading") {

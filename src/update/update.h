@@ -21,9 +21,8 @@ inline constexpr int64_t kMaxUpdateBytes = 300LL << 20;
 inline constexpr size_t kMaxFeedBytes = 64u << 10;
 
 struct UpdateSettings {
-  std::string feed;       // "" only in a build without a feed
-  bool autoOn = true;     // download a newer version at once
-  std::string publicKey;  // raw 32-byte Ed25519 key; "" when the setting is unusable
+  std::string feed;    // "" only in a build without a feed
+  bool autoOn = true;  // download a newer version at once
 };
 
 // The settings from an open database, or the built-in defaults for none.
@@ -46,8 +45,9 @@ void noteVersion(Pool& db);
 UpdateInfo fetchUpdate(const std::string& feed, std::chrono::milliseconds limit,
                        const std::atomic<bool>* cancel = nullptr);
 
-// True when the answer carries a signature over its checksum that `key`
-// verifies.
+// True when the answer carries a signature that `key` (raw 32 bytes)
+// verifies over everything the program acts on: its version, size,
+// checksum and new feed address (`signedUpdateText`).
 bool signedByMaker(const UpdateInfo& info, const std::string& key);
 
 // Asks the feed and updates the known version; starts the download when
@@ -64,7 +64,8 @@ void moveFeed(Pool& db, const std::string& feed);
 bool startDownload(App& app);
 
 // Fetches `info` into `target` (through target + ".part") and checks size,
-// checksum, signature and file type; throws with the user's text.
+// checksum, signature (by `key`, the maker's) and file type; throws with
+// the user's text.
 void downloadUpdate(const UpdateInfo& info, const std::string& target, const std::string& key,
                     std::chrono::milliseconds limit, const std::atomic<bool>* cancel = nullptr);
 

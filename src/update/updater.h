@@ -18,7 +18,7 @@ struct UpdateInfo {
   std::string url;  // absolute once fetched
   std::string notes;
   std::string sha256;     // lower-case hex, or empty
-  std::string signature;  // base64 Ed25519 signature over `sha256`, or empty
+  std::string signature;  // base64 Ed25519 signature over `signedUpdateText`, or empty
   int64_t size = 0;       // 0: not compared
   std::string feed;       // a new feed address, or empty
   bool operator==(const UpdateInfo&) const = default;
@@ -41,6 +41,9 @@ struct Updater {
 
   // Set once before any task starts; read without the lock.
   UpdateTimes times;
+  // The maker's raw Ed25519 public key (update/maker_key.h); "" lets
+  // nothing through.
+  std::string makerKey;
   // Whether a quit request really ends the program (a window or the console
   // wait is watching for it).
   std::function<bool()> canRestart = [] { return false; };

@@ -11,8 +11,8 @@ namespace zemora {
 namespace {
 
 // A stored text made by hand, to test texts hashPassword would never make.
-std::string storedWith(const std::string& password, int iterations, size_t keyLen = 32) {
-  std::string salt = "0123456789abcdef";
+std::string storedWith(const std::string& password, int iterations, size_t keyLen = 32,
+                       const std::string& salt = "0123456789abcdef") {
   std::string key(keyLen, '\0');
   PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
                     reinterpret_cast<const unsigned char*>(salt.data()),
@@ -38,10 +38,32 @@ TEST(HashPassword, MakesTheStoredFormAndMatchesOnlyItsPassword) {
   EXPECT_NE(hashPassword("4821"), stored);  // a new salt each time
 }
 
-TEST(CheckPassword, OtherIterationCountsFromOneThousandAreAccepted) {
-  EXPECT_TRUE(checkPassword(storedWith("pass", 1000), "pass"));
-  EXPECT_TRUE(checkPassword(storedWith("pass", 4096, 20), "pass"));  // key length as stored
-  EXPECT_FALSE(checkPassword(storedWith("pass", 999), "pass"));
+// Stored texts come back from restored files too: only a bounded amount of
+// work is ever spent on one, and one outside the bounds never matches, even
+// for its own password.
+TEST(CheckPassword, OnlyBoundedParametersAreAccepted) {
+  struct Case {
+    const char* name;
+    int iterations;
+    size_t keyLen;
+    std::string salt;
+    bool accepted;
+  } cases[] = {
+      {"the fewest iterations", 1000, 32, "0123456789abcdef", true},
+      {"too few iterations", 999, 32, "0123456789abcdef", false},
+      {"the most iterations", 1000000, 32, "0123456789abcdef", true},
+      {"too many iterations", 1000001, 32, "0123456789abcdef", false},
+      {"a shorter key, as stored", 4096, 20, "0123456789abcdef", true},
+      {"the shortest key", 1000, 16, "0123456789abcdef", true},
+      {"too short a key", 1000, 15, "0123456789abcdef", false},
+      {"a key over one block", 1000, 33, "0123456789abcdef", false},
+      {"no salt", 1000, 32, "", true},
+      {"the longest salt", 1000, 32, std::string(64, 's'), true},
+      {"too long a salt", 1000, 32, std::string(65, 's'), false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(checkPassword(storedWith("pass", c.iterations, c.keyLen, c.salt), "pass"), c.accepted)
+        << c.name;
 }
 
 TEST(CheckPassword, MalformedOrForeignTextsNeverMatch) {

@@ -256,11 +256,11 @@ TEST_F(Me, TellsTheUserItsSettingsAndOpenShift) {
   EXPECT_FALSE(s.contains("backup_dir"));
   EXPECT_FALSE(s.contains("online_epoch"));
   EXPECT_EQ(s["online_on"], "0");
-  EXPECT_EQ(s.size(), 33u);
+  EXPECT_EQ(s.size(), 32u);
 
   Resp a = admin.get("/api/me");
   EXPECT_TRUE(a.body["settings"].contains("backup_dir"));
-  EXPECT_EQ(a.body["settings"].size(), 34u);
+  EXPECT_EQ(a.body["settings"].size(), 33u);
 
   std::string at = "2026-01-05 08:00:00";
   db().exec("INSERT INTO shifts(user_id, opened_at, status) VALUES(?, ?, 'closed')", {kofi.id, at});

@@ -1,10 +1,13 @@
 // Making, listing, downloading, deleting, keeping and pruning backups.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <regex>
 #include <thread>
 
+#include "app/app.h"
 #include "backup/backup_files.h"
 #include "backup/backup_loop.h"
 #include "backup/backups.h"
@@ -161,6 +164,86 @@ TEST(Pruning, NeverKeepsFewerThanFive) {
     EXPECT_EQ(left.back(), names.back()) << c.keep;
   }
   pruneBackups("/nonexistent/folder", 5);  // nothing to read: nothing happens
+}
+
+// Siblings numbered in the same second were made after the unnumbered
+// one, in their order ("-2.db" sorts before ".db" as text).
+TEST(Pruning, SiblingsOfOneSecondGoInTheOrderTheyWereMade) {
+  TempDir dir;
+  const std::string second = "zemora-20240305-140709-manual";
+  std::vector<std::string> made = {second + ".db",
+                                   second + "-2.db",
+                                   second + "-3.db",
+                                   second + "-10.db",
+                                   second + "-11.db",
+                                   "zemora-20240306-000000-auto.db",
+                                   "zemora-20240306-000001-auto.db",
+                                   "zemora-20240306-000002-auto.db"};
+  for (const std::string& n : made) writeFile(dir / n, "x");
+  pruneBackups(dir.path(), 5);
+  std::vector<std::string> want(made.begin() + 3, made.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(filesIn(dir.path()), want);
+}
+
+TEST(Pruning, TheBackupBeingRestoredIsSpared) {
+  TempDir dir;
+  std::vector<std::string> names = fillFolder(dir.path(), 7, "auto");
+  pruneBackups(dir.path(), 5, names[0]);
+  std::vector<std::string> want = {names[0]};
+  want.insert(want.end(), names.begin() + 2, names.end());
+  EXPECT_EQ(filesIn(dir.path()), want);
+}
+
+// What a kill during a backup, an upload or a restore leaves behind goes at
+// the next start, by the exact names the program gives such files; nothing
+// else is touched, nor the files of a process that still runs.
+TEST(Leftovers, GoAtStartByTheirNamesOnly) {
+  TempDir dir, extra;
+  std::string data = dir / "data";
+  {
+    auto app = NewApp(data, nullptr);
+    setSettings(*app->db, {{"backup_dir", extra.path()}});
+    app->Close();
+  }
+  pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  std::string dead = ".writing-" + std::to_string(gone) + "-3.tmp";
+  std::string mine = ".writing-" + std::to_string(::getpid()) + "-0.tmp";
+  std::string running = ".writing-1-0.tmp";  // init: still running
+  std::string backup = "zemora-20240305-140709-manual.db";
+  std::string backups = data + "/backups";
+  std::filesystem::create_directories(backups);
+  struct Case {
+    std::string path;
+    bool goes;
+  } cases[] = {
+      {data + "/zemora.db.tmp", true},
+      {backups + "/" + dead, true},
+      {backups + "/" + dead + "-journal", true},
+      {backups + "/" + dead + "-wal", true},
+      {backups + "/" + dead + "-shm", true},
+      {backups + "/" + mine, true},
+      {backups + "/online-download-17.part", true},
+      {backups + "/" + backup + ".gz", true},
+      {backups + "/" + backup + ".tmp", true},
+      {extra / (backup + ".tmp"), true},
+      {backups + "/" + running, false},
+      {backups + "/" + backup, false},
+      {backups + "/notes.tmp", false},
+      {backups + "/.writing-x-1.tmp", false},
+      {backups + "/online-download-x.part", false},
+      {extra / (backup + ".gz"), false},
+      {extra / "zemora.db.tmp", false},
+      {data + "/zemora.db.tmp.keep", false},
+      {data + "/other.tmp", false},
+  };
+  for (const Case& c : cases) writeFile(c.path, "left");
+  auto app = NewApp(data, nullptr);
+  for (const Case& c : cases) EXPECT_EQ(std::filesystem::exists(c.path), !c.goes) << c.path;
+  app->Close();
 }
 
 TEST_F(BackupTest, BackupKeepIsReadWithAFloorOfFive) {

@@ -5,6 +5,9 @@
 
 #include "backup/restore.h"
 #include "backup_fixture.h"
+#include "printing/logo.h"
+#include "printing/logo_api.h"
+#include "printing/picture_fixture.h"
 #include "store/open.h"
 #include "store/schema.h"
 #include "support/temp_dir.h"
@@ -288,6 +291,62 @@ TEST_F(Restore, BringsTheShopBackExactly) {
                            .value("safety_copy", "");
   EXPECT_NE(second, safety);
   EXPECT_TRUE(std::filesystem::exists(pathOf(second)));
+}
+
+// The safety copy's pruning once took the very file being restored.
+TEST_F(Restore, TheOldestBackupRestoresAndStays) {
+  setSettings(db(), {{"backup_keep", "5"}});
+  db().exec("INSERT INTO categories(name) VALUES('First')");
+  std::vector<std::string> names = {makeBackup()};
+  db().exec("INSERT INTO categories(name) VALUES('Later')");
+  // The others a second later, numbered among themselves.
+  struct ClockBack {
+    ~ClockBack() { resetClock(); }
+  } clockBack;
+  shiftClock(std::chrono::seconds(2));
+  for (int i = 0; i < 4; ++i) names.push_back(makeBackup());
+  // A sixth, uploaded: uploads prune nothing.
+  Resp up = admin.raw("POST", "/api/backups/upload", readFile(pathOf(names.back())),
+                      {{"X-Zemora", "1"}, {"Content-Type", "application/octet-stream"}});
+  ASSERT_EQ(up.status, 200) << up.text;
+  // Made in the same second, newest first: the numbered ones are newer.
+  Resp list = admin.get("/api/backups");
+  ASSERT_EQ(list.status, 200);
+  std::vector<std::string> listed;
+  for (const json& b : list.body["backups"])
+    if (b["name"].get<std::string>().find("-manual") != std::string::npos)
+      listed.push_back(b["name"]);
+  EXPECT_EQ(listed, std::vector<std::string>(names.rbegin(), names.rend()));
+
+  Resp r = restore(admin, names.front());
+  ASSERT_EQ(r.status, 200) << r.text;
+  EXPECT_EQ(db().queryInt("SELECT count(*) FROM categories WHERE name = 'Later'"), 0);
+  EXPECT_TRUE(std::filesystem::exists(pathOf(names.front())));
+}
+
+// Logo versions come from the data: after a restore the same version may
+// carry another picture, which the next receipt must print.
+TEST_F(Restore, CachedLogoRastersOfTheOldDataAreForgotten) {
+  auto paint = [](uint8_t level) {
+    return makePng(64, 32, [level](int, int) { return solid(level, level, level); });
+  };
+  Resp up = admin.raw("POST", "/api/logo", paint(0),
+                      {{"X-Zemora", "1"}, {"Content-Type", "image/png"}});
+  ASSERT_EQ(up.status, 200) << up.text;
+  std::string name = makeBackup();
+  std::string white = paint(255);
+  {
+    Pool file(sqliteURI(pathOf(name)), "");
+    file.exec("UPDATE shop_logo SET png = ?",
+              {json::binary(std::vector<uint8_t>(white.begin(), white.end()))});
+    file.close();
+  }
+  std::string black = receiptLogo(server.app(), settings(db()), 48);
+  ASSERT_FALSE(black.empty());
+  ASSERT_EQ(restore(admin, name).status, 200);
+  std::string after = receiptLogo(server.app(), settings(db()), 48);
+  EXPECT_EQ(after, logoRaster(white, 576));
+  EXPECT_NE(after, black);
 }
 
 TEST_F(Restore, MissingSettingsComeBackWithTheirDefaults) {

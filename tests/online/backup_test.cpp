@@ -1,5 +1,6 @@
 // Online backups: the copy sent, and bringing one back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <filesystem>
@@ -267,6 +268,45 @@ TEST_F(OnlineRestore, ABackupGoesUpAndComesBack) {
   EXPECT_TRUE(name.ends_with("-from-online.db")) << name;
   EXPECT_TRUE(fs::exists(backups() + "/" + name));
   for (const auto& f : filesIn(backups())) EXPECT_EQ(f.find(".part"), std::string::npos) << f;
+}
+
+// A copy brought back from the service is the shop's whole database: every
+// file the restore makes is the owner's alone whatever the umask, and the
+// copy's own update settings decide nothing here.
+TEST_F(OnlineRestore, EveryFileIsPrivateAndTheUpdateSettingsStayThisCopys) {
+  std::string ownFeed = setting("update_feed");
+  setSettings(db(), {{"auto_update", "0"}});
+  addSales(1);
+  std::string copy = copyOfLive("elsewhere.db");
+  {
+    Pool other("file:" + copy, "");
+    setSettings(other, {{"update_feed", "https://updates.example.com/feed.json"},
+                        {"auto_update", "1"},
+                        {"update_public_key", "x3urFVv80OlchKKNVfEqj8DJRUKYZfsu0CktO3wiF7E="}});
+    other.close();
+  }
+  gzipFile(copy, copy + ".gz");
+  service.setDownload(readAll(copy + ".gz"));
+  mode_t was = ::umask(022);
+  Resp r = admin.post("/api/online/backups/1/restore");
+  ::umask(was);
+  ASSERT_EQ(r.status, 200) << r.text;
+
+  std::string live = server.dataDir() + "/zemora.db";
+  db().exec("INSERT INTO categories(name) VALUES('Drinks')");  // the journal files exist
+  for (const std::string& path : {live, live + "-wal", live + "-shm"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+  }
+  for (const auto& f : filesIn(backups())) {
+    struct stat st {};
+    ASSERT_EQ(::stat((backups() + "/" + f).c_str(), &st), 0) << f;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+  }
+  EXPECT_EQ(setting("update_feed"), ownFeed);
+  EXPECT_EQ(setting("auto_update"), "0");
+  EXPECT_EQ(db().queryInt("SELECT COUNT(*) FROM settings WHERE key = 'update_public_key'"), 0);
 }
 
 }  // namespace

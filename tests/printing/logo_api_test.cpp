@@ -157,6 +157,37 @@ TEST_F(LogoApi, TheCacheHoldsAtMostFourEntries) {
   EXPECT_EQ(app.logoCache.size(), 2u);
 }
 
+// A restored file may hold a picture no upload would have let in: it is
+// refused before decoding, as an upload would be, and the failure is kept,
+// so that no receipt decodes it again.
+TEST_F(LogoApi, AStoredPictureTheUploadWouldRefuseIsNotDecodedAgain) {
+  App& app = server.app();
+  auto black = [](int, int) { return solid(0, 0, 0); };
+  struct Case {
+    const char* version;
+    std::string png;
+  } cases[] = {
+      {"bomb", test::claimSize(makePng(16, 16, black), 16000, 16000)},
+      {"spoilt", test::spoilPixels(makePng(32, 16, black))},
+      {"huge-file", makePng(16, 16, black) + std::string(9 << 20, '\0')},
+  };
+  for (const auto& c : cases) {
+    server.db().exec(
+        "INSERT OR REPLACE INTO shop_logo(id, png, width, height, updated_at) "
+        "VALUES(1, ?, 16, 16, '2024-01-01 00:00:00')",
+        {json::binary(std::vector<uint8_t>(c.png.begin(), c.png.end()))});
+    json s = settings(server.db());
+    s["logo_version"] = c.version;
+    EXPECT_EQ(receiptLogo(app, s, 48), "") << c.version;
+    std::string key = std::string(c.version) + "/576";
+    ASSERT_EQ(app.logoCache.count(key), 1u) << c.version;
+    EXPECT_EQ(app.logoCache[key], "") << c.version;
+    // Served from the remembered failure, even with the picture gone.
+    server.db().exec("DELETE FROM shop_logo");
+    EXPECT_EQ(receiptLogo(app, s, 48), "") << c.version;
+  }
+}
+
 TEST(LogoVersion, IsTheUploadTimeInBase36) {
   EXPECT_EQ(logoVersionAt(0), "0");
   EXPECT_EQ(logoVersionAt(35), "z");

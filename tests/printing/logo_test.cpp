@@ -177,5 +177,32 @@ TEST(LogoRaster, RefusesABrokenPicture) {
   EXPECT_THROW(logoRaster("not a png", 576), ImageError);
 }
 
+// The stored picture gets the upload's limits, read from its header alone.
+TEST(LogoRaster, RefusesWhatTheUploadWouldRefuseBeforeDecoding) {
+  auto black = [](int, int) { return solid(0, 0, 0); };
+  std::string small = makePng(16, 16, black);
+  struct Case {
+    const char* name;
+    std::string png;
+    std::string why;
+  } cases[] = {
+      {"claims 16000 x 16000", test::claimSize(small, 16000, 16000), kTooLarge},
+      {"claims 6001 x 16", test::claimSize(small, 6001, 16), kTooLarge},
+      {"over 8 MB", small + std::string(8 * 1024 * 1024, '\0'),
+       "That picture is too big. Use a file smaller than 8 MB."},
+  };
+  for (const auto& c : cases) {
+    try {
+      logoRaster(c.png, 576);
+      ADD_FAILURE() << c.name << ": decoded";
+    } catch (const ImageError& e) {
+      EXPECT_EQ(std::string(e.what()), "stored logo refused: " + c.why) << c.name;
+    }
+  }
+  EXPECT_NO_THROW(logoRaster(small, 576));
+  // A long, thin upload is stored thinner than an upload may be: it prints.
+  EXPECT_NO_THROW(logoRaster(makePng(512, 1, black), 576));
+}
+
 }  // namespace
 }  // namespace zemora

@@ -4,6 +4,7 @@
 
 #include <png.h>
 #include <turbojpeg.h>
+#include <zlib.h>
 
 #include <array>
 #include <cstdint>
@@ -63,6 +64,22 @@ inline std::string spoilPixels(std::string png) {
   size_t idat = png.find("IDAT");
   if (idat == std::string::npos) throw std::runtime_error("no IDAT");
   for (size_t i = idat + 4; i < idat + 12 && i < png.size(); ++i) png[i] = '\xAA';
+  return png;
+}
+
+// The same PNG with a header that claims another size (its checksum made
+// right), while the pixel data stays that of the small picture: a picture
+// that costs nothing to store and a great deal to decode.
+inline std::string claimSize(std::string png, uint32_t w, uint32_t h) {
+  size_t ihdr = png.find("IHDR");
+  if (ihdr == std::string::npos || ihdr + 17 + 4 > png.size()) throw std::runtime_error("no IHDR");
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) png[at + i] = static_cast<char>(v >> (24 - 8 * i));
+  };
+  put(ihdr + 4, w);
+  put(ihdr + 8, h);
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(png.data() + ihdr), 17);
+  put(ihdr + 17, static_cast<uint32_t>(crc));
   return png;
 }
 

@@ -218,6 +218,22 @@ TEST(Migrate, ALaterVersionOpensUnchanged) {
   EXPECT_EQ(openDB(dir / "zemora.db")->queryInt("PRAGMA user_version"), 7);
 }
 
+// No build writes a version below zero: such a file is refused unchanged.
+TEST(Migrate, ANegativeVersionIsRefused) {
+  for (const char* version : {"-1", "-2", "-2147483648"}) {
+    TempDir dir;
+    openDB(dir / "zemora.db")->exec(std::string("PRAGMA user_version=") + version);
+    try {
+      openDB(dir / "zemora.db");
+      ADD_FAILURE() << version << " opened";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("unknown schema version ") + version);
+    }
+    Pool after(sqliteURI(dir / "zemora.db"), "");
+    EXPECT_EQ(after.queryInt("PRAGMA user_version"), std::stoll(version));
+  }
+}
+
 TEST(OpenDB, AwkwardFolderNames) {
   for (const char* name : {"my shop", "100% sure", "why?", "no#1", "a b%c?d#e"}) {
     TempDir dir;

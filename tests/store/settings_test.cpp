@@ -23,10 +23,10 @@ int64_t auditCount(Pool& db, const std::string& action) {
 TEST(SettingsDefaults, FreshDatabaseHoldsEveryKeyWithItsDefault) {
   TestServer server;
   const auto& defaults = settingDefaults();
-  ASSERT_EQ(defaults.size(), 44u);
+  ASSERT_EQ(defaults.size(), 43u);
   EXPECT_EQ(defaults.front().first, "setup_done");
   EXPECT_EQ(defaults.back().first, "app_version");
-  EXPECT_EQ(server.db().queryInt("SELECT COUNT(*) FROM settings"), 44);
+  EXPECT_EQ(server.db().queryInt("SELECT COUNT(*) FROM settings"), 43);
   for (const auto& [key, value] : defaults) {
     // Start-up records the running version; the test server points the
     // update feed at this machine.
@@ -35,7 +35,6 @@ TEST(SettingsDefaults, FreshDatabaseHoldsEveryKeyWithItsDefault) {
         << key;
   }
   EXPECT_EQ(setting(server.db(), "app_version"), "1.4.0");
-  EXPECT_EQ(setting(server.db(), "update_public_key"), "");
   EXPECT_EQ(setting(server.db(), "currency"), "GH\xC2\xA2");
   EXPECT_EQ(setting(server.db(), "currency").size(), 4u);
 }
@@ -47,11 +46,42 @@ TEST(SettingsDefaults, OlderDatabaseGainsMissingKeysAndKeepsItsValues) {
   db.exec("UPDATE settings SET value = 'Ama Stores' WHERE key = 'shop_name'");
   db.exec("UPDATE settings SET value = '' WHERE key = 'receipt_footer'");
   ensureSettings(db);
-  EXPECT_EQ(db.queryInt("SELECT COUNT(*) FROM settings"), 44);
+  EXPECT_EQ(db.queryInt("SELECT COUNT(*) FROM settings"), 43);
   EXPECT_EQ(setting(db, "auto_update"), "1");
   EXPECT_EQ(setting(db, "backup_keep"), "30");
   EXPECT_EQ(setting(db, "shop_name"), "Ama Stores");
   EXPECT_EQ(setting(db, "receipt_footer"), "");
+}
+
+// A restored file may hold values that no save would have taken: each is
+// put back to its default when the database is opened or restored.
+TEST(SettingsDefaults, StoredValuesNoWriterCouldStoreBecomeDefaults) {
+  TestServer server;
+  Pool& db = server.db();
+  struct Case {
+    const char* key;
+    std::string stored;
+    std::string after;
+  } cases[] = {
+      {"shop_name", std::string(1001, 'n'), ""},
+      {"shop_name", "Ama Stores", "Ama Stores"},
+      {"receipt_footer", " Thanks ", "Thank you. Please come again!"},
+      {"receipt_width", "99999999999999999999", "48"},
+      {"receipt_width", "wide", "wide"},  // a save takes it; the reader uses 48
+      {"backup_keep", "7", "7"},
+      {"currency", "GH\xFF", "GH\xC2\xA2"},
+      {"online_error", std::string(70000, 'e'), ""},
+      {"update_notes", std::string(60000, 'u'), std::string(60000, 'u')},
+      {"logo_version", "\xC3", ""},
+  };
+  for (const auto& c : cases) {
+    db.exec("UPDATE settings SET value = ? WHERE key = ?", {c.stored, c.key});
+    ensureSettings(db);
+    EXPECT_EQ(setting(db, c.key), c.after) << c.key;
+  }
+  db.exec("INSERT INTO settings(key, value) VALUES('update_public_key', 'x')");
+  ensureSettings(db);
+  EXPECT_EQ(db.queryInt("SELECT COUNT(*) FROM settings WHERE key = 'update_public_key'"), 0);
 }
 
 TEST(SettingsRead, RowsWinOverDefaultsAndMissingRowsReadAsDefaults) {
@@ -65,7 +95,7 @@ TEST(SettingsRead, RowsWinOverDefaultsAndMissingRowsReadAsDefaults) {
   EXPECT_EQ(all["receipt_width"], "48");
   EXPECT_EQ(all["legacy_key"], "kept");
   EXPECT_EQ(all["print_copies"], "wide");
-  EXPECT_EQ(all.size(), 45u);
+  EXPECT_EQ(all.size(), 44u);
 
   struct Case {
     const char* key;
@@ -97,7 +127,7 @@ TEST(SettingsRead, ClientViewLeavesOutTheOnlineStateOnly) {
   json view = clientSettings(server.db());
   for (const char* key : kOnlineState) EXPECT_FALSE(view.contains(key)) << key;
   EXPECT_EQ(view["online_on"], "0");
-  EXPECT_EQ(view.size(), 34u);
+  EXPECT_EQ(view.size(), 33u);
 }
 
 TEST(SettingsWrite, SetSettingsInsertsAndUpdates) {
@@ -152,7 +182,7 @@ TEST_F(SaveSettings, SendingCurrentValuesWritesNothingButAnswersTheView) {
   ASSERT_EQ(r.status, 200) << r.text;
   EXPECT_EQ(auditCount(db(), "settings.update"), 0);
   EXPECT_EQ(r.body, clientSettings(db()));
-  EXPECT_EQ(r.body.size(), 34u);
+  EXPECT_EQ(r.body.size(), 33u);
 }
 
 TEST_F(SaveSettings, RefusalsSaveNothing) {

@@ -173,20 +173,29 @@ TEST_F(UpdateCheck, NothingNewerToDownload) {
   EXPECT_EQ(r.error(), "There is no new version waiting.");
 }
 
+// `answer` with `changes`, signed by `by` after the change.
+json signedWith(const test::Maker& by, const json& answer, const json& changes) {
+  json out = with(answer, changes);
+  out["signature"] = by.sign(out);
+  return out;
+}
+
 TEST_F(UpdateCheck, FeedMovesOnlyOnTheMakersSignature) {
   std::string moved = feed.url("/moved/feed.json");
   json answer = offer("1.5.0", test::programBytes("1.5.0"));
   test::Maker stranger;
+  std::string far = "http://feeds.example.com/feed.json";
   struct Case {
     const char* name;
     json answer;
     bool moves;
   } cases[] = {
       {"unsigned", with(answer, {{"feed", moved}, {"signature", nullptr}}), false},
-      {"signed by another key",
-       with(answer, {{"feed", moved}, {"signature", stranger.sign(answer["sha256"])}}), false},
-      {"unusable address", with(answer, {{"feed", "http://feeds.example.com/feed.json"}}), false},
-      {"signed", with(answer, {{"feed", moved}}), true},
+      {"signed by another key", signedWith(stranger, answer, {{"feed", moved}}), false},
+      // A genuine signature over the answer without a feed, replayed with one.
+      {"feed added to a signed answer", with(answer, {{"feed", moved}}), false},
+      {"unusable address", signedWith(maker, answer, {{"feed", far}}), false},
+      {"signed", signedWith(maker, answer, {{"feed", moved}}), true},
   };
   std::string before = feedSetting();
   for (const auto& c : cases) {
@@ -200,15 +209,100 @@ TEST_F(UpdateCheck, FeedMovesOnlyOnTheMakersSignature) {
   EXPECT_EQ(feed.hits("/moved/feed.json"), 1);
 }
 
-TEST_F(UpdateCheck, KeyAndFeedAreNotTheClientsToChange) {
-  std::string key = setting(server.db(), "update_public_key");
+TEST_F(UpdateCheck, FeedIsNotTheClientsToChange) {
   std::string before = feedSetting();
-  test::Maker other;
-  auto r = admin.put("/api/settings", {{"update_public_key", other.publicB64()},
-                                       {"update_feed", "https://elsewhere.example.com/f.json"}});
+  auto r = admin.put("/api/settings", {{"update_feed", "https://elsewhere.example.com/f.json"}});
   EXPECT_EQ(r.status, 200);
-  EXPECT_EQ(setting(server.db(), "update_public_key"), key);
   EXPECT_EQ(feedSetting(), before);
+}
+
+// A backup with the feed and key of someone else's, uploaded and restored
+// (or restored from the folder), chooses nothing: the next check asks this
+// copy's own feed and trusts only the key of the build.
+TEST_F(UpdateCheck, ARestoredBackupDoesNotChooseWhatIsInstalled) {
+  test::FeedServer theirs;
+  test::Maker stranger;
+  std::string bytes = test::programBytes("their build");
+  theirs.serve("/files/x", Served{200, bytes});
+  json answer = {{"version", "9.9.9"},
+                 {"url", theirs.url("/files/x")},
+                 {"sha256", sha256Hex(bytes)},
+                 {"size", bytes.size()}};
+  answer["signature"] = stranger.sign(answer);
+  theirs.serveJSON("/feed.json", answer);
+  offer("1.4.0", test::programBytes("1.4.0"));  // ours: nothing newer
+  std::string ownFeed = feedSetting();
+
+  auto restore = [&](const std::string& name) {
+    return admin.raw("POST", "/api/backups/restore", json{{"name", name}}.dump(),
+                     {{"X-Zemora", "1"}});
+  };
+  auto doctored = [&] {
+    auto r = admin.post("/api/backups");
+    EXPECT_EQ(r.status, 200) << r.text;
+    std::string name = r.body.value("name", "");
+    std::string path = server.dataDir() + "/backups/" + name;
+    Pool file("file:" + path, "");
+    setSettings(file, json{{"update_feed", theirs.url("/feed.json")},
+                           {"update_public_key", stranger.publicB64()},
+                           {"auto_update", "1"}});
+    file.close();
+    return name;
+  };
+  std::string local = doctored();
+  std::string uploaded;
+  {
+    std::string name = doctored();
+    std::string path = server.dataDir() + "/backups/" + name;
+    auto up = admin.raw("POST", "/api/backups/upload", test::readAll(path),
+                        {{"X-Zemora", "1"}, {"Content-Type", "application/octet-stream"}});
+    ASSERT_EQ(up.status, 200) << up.text;
+    uploaded = up.body.value("name", "");
+  }
+  for (const std::string& name : {local, uploaded}) {
+    auto r = restore(name);
+    ASSERT_EQ(r.status, 200) << name << " " << r.text;
+    EXPECT_EQ(feedSetting(), ownFeed) << name;
+    EXPECT_EQ(setting(server.db(), "auto_update"), "0") << name;
+    auto check = admin.post("/api/update/check");
+    ASSERT_EQ(check.status, 200) << check.text;
+    EXPECT_TRUE(check.body["update"].is_null()) << check.text;
+  }
+  EXPECT_EQ(theirs.hits("/feed.json"), 0);
+  EXPECT_EQ(theirs.hits("/files/x"), 0);
+  EXPECT_FALSE(fs::exists(exe + ".new"));
+}
+
+// A genuinely signed answer replayed with any signed field changed: nothing
+// is fetched, the feed stays, and the version is not taken as the new one.
+TEST_F(UpdateCheck, ReplayedSignatureWithAChangedFieldIsRefused) {
+  std::string bytes = test::programBytes("1.5.0");
+  json genuine = offer("1.5.0", bytes);
+  std::string before = feedSetting();
+  struct Case {
+    const char* name;
+    json changes;
+  } cases[] = {
+      {"a higher version", {{"version", "9.9.9"}}},
+      {"another size", {{"size", bytes.size() + 1}}},
+      {"no size", {{"size", nullptr}}},
+      {"a feed elsewhere", {{"feed", "https://elsewhere.example.com/feed.json"}}},
+      {"a version with a line of its own", {{"version", "1.5.0\n"}}},
+  };
+  setAuto(true);
+  for (const auto& c : cases) {
+    setFeed(with(genuine, c.changes));
+    auto r = admin.post("/api/update/check");
+    ASSERT_EQ(r.status, 200) << c.name << " " << r.text;
+    json s = settled();
+    EXPECT_EQ(s.value("state", ""), "failed") << c.name << " " << s.dump();
+    EXPECT_EQ(s.value("error", ""),
+              "the download is not from the maker (its signature does not match)")
+        << c.name;
+    EXPECT_EQ(feedSetting(), before) << c.name;
+    EXPECT_EQ(feed.hits("/files/zemora-pos"), 0) << c.name;
+    EXPECT_FALSE(fs::exists(exe + ".new")) << c.name;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "feed_fixture.h"
@@ -70,12 +71,14 @@ TEST_F(UpdateDownload, FileAlreadyThereIsNotFetchedAgain) {
 
 TEST_F(UpdateDownload, RefusedDownloads) {
   std::string bytes = test::programBytes("1.5.0");
-  std::string sum = sha256Hex(bytes);
   test::Maker stranger;
   std::string notProgram = "#!/bin/sh\necho hello\n";
+  json good = offer("1.5.0", bytes);
+  json other = good;
+  other["sha256"] = sha256Hex("another build");
   struct Case {
     const char* name;
-    json changes;       // over the good feed answer
+    json changes;       // over the good feed answer, signed by the maker after
     Served file;        // what the download address answers
     std::string error;  // the status's "error"
   } cases[] = {
@@ -84,22 +87,20 @@ TEST_F(UpdateDownload, RefusedDownloads) {
        {200, bytes},
        "the download has the wrong size (" + std::to_string(bytes.size()) + " bytes)"},
       {"wrong checksum",
-       {{"sha256", sha256Hex("x")}, {"signature", maker.sign(sha256Hex("x"))}},
+       {{"sha256", sha256Hex("x")}},
        {200, bytes},
        "the download is damaged (its checksum does not match)"},
       {"bad signature",
-       {{"signature", stranger.sign(sum)}},
+       {{"signature", stranger.sign(good)}},
        {200, bytes},
        "the download is not from the maker (its signature does not match)"},
       {"signature over something else",
-       {{"signature", maker.sign(sha256Hex("another build"))}},
+       {{"signature", maker.sign(other)}},
        {200, bytes},
        "the download is not from the maker (its signature does not match)"},
       {"body breaks off", json::object(), {200, bytes, 0ms, 40}, "the download did not finish ("},
       {"not a program",
-       {{"sha256", sha256Hex(notProgram)},
-        {"size", notProgram.size()},
-        {"signature", maker.sign(sha256Hex(notProgram))}},
+       {{"sha256", sha256Hex(notProgram)}, {"size", notProgram.size()}},
        {200, notProgram},
        "the download is not a program for this computer"},
       {"missing file", json::object(), {404, "gone"}, "the website answered 404"},
@@ -115,6 +116,7 @@ TEST_F(UpdateDownload, RefusedDownloads) {
     app().upd.times.downloadLimit = c.file.delay > 0ms ? 500ms : test::kEventBudget;
     json answer = good;
     for (auto& [k, v] : c.changes.items()) answer[k] = v;
+    if (!c.changes.contains("signature")) answer["signature"] = maker.sign(answer);
     setFeed(answer);
     feed.serve("/files/zemora-pos", c.file);
     ASSERT_EQ(admin.post("/api/update/check").status, 200) << c.name;
@@ -124,6 +126,43 @@ TEST_F(UpdateDownload, RefusedDownloads) {
     EXPECT_EQ(s["state"], "failed") << c.name << " " << s.dump();
     EXPECT_EQ(s.value("error", "").rfind(c.error, 0), 0u) << c.name << ": " << s.dump();
     expectRunningCopyUntouched(c.name);
+  }
+}
+
+// Every hop of a redirect passes the rule the first address passes. The
+// refused target is this machine under an address the rule does not take
+// (an IPv4-mapped IPv6 address), so nothing leaves the loopback even when a
+// redirect is wrongly followed.
+TEST_F(UpdateDownload, RedirectsOnlyToAddressesTheRuleAllows) {
+  std::string bytes = test::programBytes("1.5.0");
+  std::string port = feed.url("").substr(std::string("http://127.0.0.1:").size());
+  struct Case {
+    const char* name;
+    std::string location;
+    std::string state, error;
+  } cases[] = {
+      {"to this machine under a refused address",
+       "http://[::ffff:127.0.0.1]:" + port + "/files/real", "failed",
+       "the download did not finish (redirected to an address not allowed)"},
+      {"to a scheme other than http", "ftp://127.0.0.1:" + port + "/files/real", "failed",
+       "the download did not finish ("},
+      {"to another loopback address", feed.url("/files/real"), "ready", ""},
+  };
+  for (const auto& c : cases) {
+    std::remove((exe + ".new").c_str());
+    offer("1.5.0", bytes, "/files/start");
+    feed.serve("/files/start", Served{302, "", 0ms, -1, c.location});
+    feed.serve("/files/real", Served{200, bytes});
+    int before = feed.hits("/files/real");
+    ASSERT_EQ(admin.post("/api/update/check").status, 200) << c.name;
+    ASSERT_EQ(admin.post("/api/update/download").status, 200) << c.name;
+    json s = settled();
+    EXPECT_EQ(s.value("state", ""), c.state) << c.name << " " << s.dump();
+    EXPECT_EQ(s.value("error", "").rfind(c.error, 0), 0u) << c.name << " " << s.dump();
+    if (c.state == "failed") {
+      EXPECT_EQ(feed.hits("/files/real"), before) << c.name;
+      EXPECT_FALSE(fs::exists(exe + ".new")) << c.name;
+    }
   }
 }
 
@@ -145,7 +184,7 @@ TEST_F(UpdateDownload, CorrectedSignatureReplacesTheRefusedAnswer) {
   std::string bytes = test::programBytes("1.5.0");
   json answer = offer("1.5.0", bytes);
   json forged = answer;
-  forged["signature"] = test::Maker().sign(answer["sha256"]);
+  forged["signature"] = test::Maker().sign(answer);
   setFeed(forged);
   ASSERT_EQ(admin.post("/api/update/check").status, 200);
   ASSERT_EQ(admin.post("/api/update/download").status, 200);

@@ -27,6 +27,7 @@ FeedServer::FeedServer() {
     }
     if (a.delay.count() > 0) std::this_thread::sleep_for(a.delay);
     res.status = a.status;
+    if (!a.location.empty()) res.set_header("Location", a.location);
     if (a.cutAt < 0) {
       res.set_content(a.body, "application/octet-stream");
       return;
@@ -87,6 +88,15 @@ std::string programBytes(const std::string& tag) {
   return head + tag;
 }
 
+std::string Maker::sign(const json& answer) const {
+  auto text = [&](const char* key) { return answer.value(key, std::string()); };
+  std::string sum = text("sha256");
+  for (char& c : sum) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  int64_t size = answer.contains("size") ? answer["size"].get<int64_t>() : 0;
+  return signText("zemora-pos-update-v1\n" + text("version") + "\n" + std::to_string(size) + "\n" +
+                  sum + "\n" + text("feed") + "\n");
+}
+
 UpdateFixture::UpdateFixture() {
   exe = bin / "zemora-pos";
   oldBytes = programBytes("the running build");
@@ -97,9 +107,8 @@ UpdateFixture::UpdateFixture() {
   a.upd.times.firstWait = std::chrono::milliseconds(10);
   a.upd.times.feedLimit = kEventBudget;
   a.upd.times.downloadLimit = kEventBudget;
-  setSettings(*a.db, json{{"update_feed", feedURL()},
-                          {"update_public_key", maker.publicB64()},
-                          {"auto_update", "0"}});
+  a.upd.makerKey = maker.keys.publicKey;
+  setSettings(*a.db, json{{"update_feed", feedURL()}, {"auto_update", "0"}});
 }
 
 void UpdateFixture::setAuto(bool on) {
@@ -110,9 +119,12 @@ json UpdateFixture::offer(const std::string& version, const std::string& bytes,
                           const std::string& path) {
   feed.serve(path, Served{200, bytes});
   std::string sum = sha256Hex(bytes);
-  json answer = {
-      {"version", version}, {"url", feed.url(path)}, {"notes", "What is new in " + version},
-      {"sha256", sum},      {"size", bytes.size()},  {"signature", maker.sign(sum)}};
+  json answer = {{"version", version},
+                 {"url", feed.url(path)},
+                 {"notes", "What is new in " + version},
+                 {"sha256", sum},
+                 {"size", bytes.size()}};
+  answer["signature"] = maker.sign(answer);
   setFeed(answer);
   return answer;
 }

@@ -22,7 +22,8 @@ struct Served {
   int status = 200;
   std::string body;
   std::chrono::milliseconds delay{0};  // before the answer starts
-  long cutAt = -1;  // >= 0: announce the whole body, send this many bytes, hang up
+  long cutAt = -1;       // >= 0: announce the whole body, send this many bytes, hang up
+  std::string location{};  // sent as the Location header (with a 3xx status)
 };
 
 class FeedServer {
@@ -51,10 +52,13 @@ class FeedServer {
 struct Maker {
   Ed25519Keys keys = ed25519NewKeys();
   std::string publicB64() const { return base64Padded(keys.publicKey); }
-  // The feed's "signature" for a checksum text.
-  std::string sign(const std::string& sha256) const {
-    return base64Padded(ed25519Sign(keys.privateKey, sha256));
+  // A base64 signature over any text.
+  std::string signText(const std::string& text) const {
+    return base64Padded(ed25519Sign(keys.privateKey, text));
   }
+  // The feed's "signature" for a feed answer: over its version, size,
+  // checksum and feed, one per line after the fixed first line.
+  std::string sign(const json& answer) const;
 };
 
 // Bytes that pass the file-type check: a real ELF header of this machine

@@ -24,9 +24,10 @@ namespace fs = std::filesystem;
 // A copy told that it may replace itself, serving on a port the system
 // chooses.
 void startCopy(test::Program& p, const test::TempDir& dir, const std::string& exe,
-               const std::string& data, const std::string& name) {
+               const std::string& data, const std::string& name, const std::string& makerKey) {
   std::vector<std::string> env = test::plainEnv(dir.path());
   env.push_back("ZEMORA_UPDATE_SELF=1");
+  env.push_back("ZEMORA_UPDATE_PUBLIC_KEY=" + makerKey);
   test::startProgram(p, exe, {"--no-window", "--port", "0", "--data", data}, env,
                      dir / (name + ".out"), dir / (name + ".err"));
   ASSERT_GT(p.pid, 0) << "cannot start " << exe;
@@ -52,19 +53,19 @@ TEST(UpdateProcess, DownloadsInstallsOnCloseAndNotesTheVersion) {
   std::string newBytes = oldBytes + "\nnewer build\n";
   std::string sum = sha256Hex(newBytes);
   feed.serve("/dl/zemora-pos-1.5.0", test::Served{200, newBytes});
-  feed.serveJSON("/feed.json", {{"version", "1.5.0"},
-                                {"url", "dl/zemora-pos-1.5.0"},
-                                {"notes", "Faster reports"},
-                                {"sha256", sum},
-                                {"size", newBytes.size()},
-                                {"signature", maker.sign(sum)}});
+  json answer = {{"version", "1.5.0"},
+                 {"url", "dl/zemora-pos-1.5.0"},
+                 {"notes", "Faster reports"},
+                 {"sha256", sum},
+                 {"size", newBytes.size()}};
+  answer["signature"] = maker.sign(answer);
+  feed.serveJSON("/feed.json", answer);
 
   std::string data = dir / "data";
   std::string token;
   {
     auto app = NewApp(data, nullptr);
-    setSettings(*app->db, json{{"update_feed", feed.url("/feed.json")},
-                               {"update_public_key", maker.publicB64()}});
+    setSettings(*app->db, json{{"update_feed", feed.url("/feed.json")}});
     User owner = test::addUser(*app->db, "owner", "admin");
     token = test::openSession(*app->db, owner.id);
     app->Close();
@@ -72,7 +73,7 @@ TEST(UpdateProcess, DownloadsInstallsOnCloseAndNotesTheVersion) {
   std::string log = data + "/logs/zemora.log";
 
   test::Program first;
-  startCopy(first, dir, exe, data, "first");
+  startCopy(first, dir, exe, data, "first", maker.publicB64());
   int port = test::listeningPort(first);
   ASSERT_GT(port, 0) << test::readText(first.err);
   test::Client admin(port);
@@ -106,7 +107,7 @@ TEST(UpdateProcess, DownloadsInstallsOnCloseAndNotesTheVersion) {
     db->close();
   }
   test::Program second;
-  startCopy(second, dir, exe, data, "second");
+  startCopy(second, dir, exe, data, "second", maker.publicB64());
   ASSERT_GT(test::listeningPort(second), 0) << test::readText(second.err);
   EXPECT_EQ(stop(second), 0);
   auto db = openDB(data + "/zemora.db");

@@ -1,10 +1,15 @@
 // The updater's small pure parts: version texts, addresses, error texts,
 // the file-type check and signatures.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <functional>
+
+#include "app/app.h"
 #include "feed_fixture.h"
 #include "store/settings.h"
 #include "update/file_check.h"
+#include "update/maker_key.h"
 #include "update/net.h"
 #include "update/update.h"
 #include "update/version_text.h"
@@ -111,40 +116,87 @@ TEST(FileType, ChecksumOfAFile) {
   EXPECT_THROW(fileSHA256(dir / "missing"), std::runtime_error);
 }
 
-TEST(Signatures, OnlyTheMakersKeyOverTheSameChecksum) {
+// The signed text is fixed: the README tells the maker how to build it.
+TEST(Signatures, CoverVersionSizeChecksumAndFeed) {
   test::Maker maker, stranger;
   std::string sum = sha256Hex("build");
   UpdateInfo info;
   info.version = "1.5.0";
+  info.size = 1234;
   info.sha256 = sum;
-  info.signature = maker.sign(sum);
+  info.feed = "https://feeds.example.com/next.json";
+  info.signature = maker.signText("zemora-pos-update-v1\n1.5.0\n1234\n" + sum +
+                                  "\nhttps://feeds.example.com/next.json\n");
   EXPECT_TRUE(signedByMaker(info, maker.keys.publicKey));
   EXPECT_FALSE(signedByMaker(info, stranger.keys.publicKey));
   EXPECT_FALSE(signedByMaker(info, ""));
-
-  UpdateInfo other = info;
-  other.sha256 = sha256Hex("another build");  // a signature for a different file
-  EXPECT_FALSE(signedByMaker(other, maker.keys.publicKey));
-  other = info;
-  other.signature = "";
-  EXPECT_FALSE(signedByMaker(other, maker.keys.publicKey));
-  other.signature = "not base64!";
-  EXPECT_FALSE(signedByMaker(other, maker.keys.publicKey));
   // Base64 without its padding is the same signature.
-  other.signature = info.signature.substr(0, info.signature.find('='));
-  EXPECT_TRUE(signedByMaker(other, maker.keys.publicKey));
+  UpdateInfo unpadded = info;
+  unpadded.signature = info.signature.substr(0, info.signature.find('='));
+  EXPECT_TRUE(signedByMaker(unpadded, maker.keys.publicKey));
+  // No feed and no size: empty and 0 in their lines.
+  UpdateInfo plain;
+  plain.version = "1.5.0";
+  plain.sha256 = sum;
+  plain.signature = maker.signText("zemora-pos-update-v1\n1.5.0\n0\n" + sum + "\n\n");
+  EXPECT_TRUE(signedByMaker(plain, maker.keys.publicKey));
+
+  struct Case {
+    const char* name;
+    std::function<void(UpdateInfo&)> change;
+  } cases[] = {
+      {"version", [](UpdateInfo& i) { i.version = "9.9.9"; }},
+      {"size", [](UpdateInfo& i) { i.size = 1235; }},
+      {"checksum", [](UpdateInfo& i) { i.sha256 = sha256Hex("another build"); }},
+      {"feed", [](UpdateInfo& i) { i.feed = "https://elsewhere.example.com/feed.json"; }},
+      {"feed dropped", [](UpdateInfo& i) { i.feed.clear(); }},
+      {"no signature", [](UpdateInfo& i) { i.signature.clear(); }},
+      {"no checksum", [](UpdateInfo& i) { i.sha256.clear(); }},
+      {"signature not base64", [](UpdateInfo& i) { i.signature = "not base64!"; }},
+      {"signature over the checksum alone",
+       [&](UpdateInfo& i) { i.signature = maker.signText(sum); }},
+  };
+  for (const auto& c : cases) {
+    UpdateInfo changed = info;
+    c.change(changed);
+    EXPECT_FALSE(signedByMaker(changed, maker.keys.publicKey)) << c.name;
+  }
+  // Fields shifted between lines do not make the same text.
+  UpdateInfo shifted = plain;
+  shifted.version = "1.5.0\n0";
+  shifted.size = 0;
+  shifted.signature = maker.signText("zemora-pos-update-v1\n1.5.0\n0\n0\n" + sum + "\n\n");
+  EXPECT_FALSE(signedByMaker(shifted, maker.keys.publicKey));
 }
 
-TEST(Signatures, BuiltInKeyIsUsableAndSettingWins) {
-  EXPECT_EQ(updateSettings(nullptr).publicKey.size(), 32u);
+// The key that decides what may be installed comes from the build, or from
+// the environment for tests; never from the database.
+TEST(Signatures, KeyComesFromTheBuildNotTheDatabase) {
   EXPECT_FALSE(updateSettings(nullptr).feed.empty());
   EXPECT_TRUE(updateSettings(nullptr).autoOn);
-  test::TestServer server;
+  ::unsetenv("ZEMORA_UPDATE_PUBLIC_KEY");
+  std::string built = makerPublicKey();
+  EXPECT_EQ(built.size(), 32u);
+
   test::Maker maker;
-  setSettings(server.db(), json{{"update_public_key", maker.publicB64()}});
-  EXPECT_EQ(updateSettings(&server.db()).publicKey, maker.keys.publicKey);
-  setSettings(server.db(), json{{"update_public_key", "garbage"}});
-  EXPECT_EQ(updateSettings(&server.db()).publicKey, "");
+  ::setenv("ZEMORA_UPDATE_PUBLIC_KEY", maker.publicB64().c_str(), 1);
+  EXPECT_EQ(makerPublicKey(), maker.keys.publicKey);
+  ::setenv("ZEMORA_UPDATE_PUBLIC_KEY", "garbage", 1);
+  EXPECT_EQ(makerPublicKey(), "");
+  ::unsetenv("ZEMORA_UPDATE_PUBLIC_KEY");
+
+  // A database row of that name, as earlier builds read, changes nothing
+  // and is gone after the next start.
+  test::TempDir dir;
+  {
+    auto app = NewApp(dir.path(), nullptr);
+    setSettings(*app->db, json{{"update_public_key", maker.publicB64()}});
+    app->Close();
+  }
+  auto app = NewApp(dir.path(), nullptr);
+  EXPECT_EQ(app->upd.makerKey, built);
+  EXPECT_EQ(app->db->queryInt("SELECT COUNT(*) FROM settings WHERE key = 'update_public_key'"), 0);
+  app->Close();
 }
 
 }  // namespace
