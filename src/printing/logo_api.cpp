@@ -14,7 +14,6 @@
 namespace zemora {
 namespace {
 
-constexpr size_t kUploadLimit = 8 * 1024 * 1024;
 constexpr size_t kCacheEntries = 4;
 
 }  // namespace
@@ -77,7 +76,7 @@ Reply getLogo(App& app, Request& req, const User*) {
 }
 
 Reply uploadLogo(App& app, Request& req, const User* user) {
-  if (req.body().size() > kUploadLimit)
+  if (req.body().size() > kLogoFileLimit)
     throw apiErr(400, "That picture is too big. Use a file smaller than 8 MB.");
   NormalLogo logo = processLogo(req.body());
   auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -2,11 +2,15 @@
 // that receipts print, cached per logo version and paper width.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "api/request.h"
 
 namespace zemora {
+
+// The largest picture file an upload takes.
+inline constexpr size_t kLogoFileLimit = 8 * 1024 * 1024;
 
 // The ESC/POS raster of the logo for a receipt `receiptWidth` characters
 // wide; empty when no logo is to be printed. Never fails: problems are

@@ -39,6 +39,23 @@ json counts(int created, int updated, int skipped, json problems = json::array()
   return {{"created", created}, {"updated", updated}, {"skipped", skipped}, {"problems", problems}};
 }
 
+// A shop's whole price list in one go: 100,000 rows with every column fit
+// the import's body and value limits. (Single-letter names are skipped, so
+// the database has no work to do.)
+TEST_F(Import, AHundredThousandRowPriceListIsTaken) {
+  json rows = json::array();
+  for (int i = 0; i < 100000; ++i)
+    rows.push_back({{"name", "x"},
+                    {"barcode", "600" + std::to_string(1000000000 + i)},
+                    {"category", "Beverages and soft drinks"},
+                    {"unit", "sachet"},
+                    {"cost_price", 123456},
+                    {"sell_price", 234567},
+                    {"stock", 1000},
+                    {"reorder_level", 100}});
+  EXPECT_EQ(imported(std::move(rows)), counts(0, 0, 100000));
+}
+
 TEST_F(Import, NewRowsCreateProductsWithTheirOpeningStock) {
   json got = imported({
       {{"name", "  Milo   3 in 1  "},
