@@ -56,7 +56,7 @@ class ValueCounter : public nlohmann::json_sax<json> {
   bool string(string_t&) override { return add(); }
   bool binary(binary_t&) override { return add(); }
   bool start_object(std::size_t) override { return add(); }
-  bool key(string_t&) override { return add(); }
+  bool key(string_t&) override { return true; }  // the member's value counts
   bool end_object() override { return true; }
   bool start_array(std::size_t) override { return add(); }
   bool end_array() override { return true; }

@@ -21,8 +21,8 @@ inline constexpr size_t kMaxJsonDepth = 64;
 // nested deeper than kMaxJsonDepth or holds more values than the route takes.
 json readJSON(const Request& req);
 
-// Whether `text` holds more than `most` JSON values (arrays, objects, their
-// members and items), counted without building any. Text that is not JSON
+// Whether `text` holds more than `most` JSON values (arrays, objects and
+// everything in them), counted without building any. Text that is not JSON
 // counts as not too many: parsing it reports the fault.
 bool tooManyJsonValues(std::string_view text, size_t most);
 

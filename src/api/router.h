@@ -26,11 +26,11 @@ inline constexpr size_t kLargeJsonBody = 4u << 20;      // a bill, a delivery, a
 inline constexpr size_t kImportBody = 32u << 20;        // a price list of 100,000 products
 inline constexpr size_t kUploadBodyLimit = 32u << 20;  // a raw file
 
-// The most JSON values (each array, object, member and scalar) a body may
+// The most JSON values (arrays, objects and everything in them) a body may
 // hold. A parsed value costs many times its text, so the count is checked
 // before anything is built.
 inline constexpr size_t kJsonValueLimit = 50'000;
-inline constexpr size_t kImportValues = 1'000'000;  // 100,000 rows of up to 8 members
+inline constexpr size_t kImportValues = 1'000'000;  // 100,000 rows of up to 8 members each
 
 // A route that runs without the wrapper makes its own host, header and
 // access checks and takes `App::mu` itself.

@@ -41,8 +41,12 @@ TEST(BodyLimits, EachRouteTakesWhatItNeedsAndNoMore) {
       ++found;
     }
     // Nobody needs to sign in to send these: they stay small.
-    if (r.access == kPublic) EXPECT_LE(r.maxBody, kJsonBodyLimit) << key(r);
-    if (r.method == "GET" || r.method == "DELETE") EXPECT_EQ(r.maxBody, kSmallBody) << key(r);
+    if (r.access == kPublic) {
+      EXPECT_LE(r.maxBody, kJsonBodyLimit) << key(r);
+    }
+    if (r.method == "GET" || r.method == "DELETE") {
+      EXPECT_EQ(r.maxBody, kSmallBody) << key(r);
+    }
     EXPECT_LE(r.maxValues, kImportValues) << key(r);
   }
   EXPECT_EQ(found, expected.size());

@@ -10,6 +10,7 @@
 #include "api/helpers.h"
 #include "platform/allocator.h"
 #include "support/memory_use.h"
+#include "support/raw_socket.h"
 #include "support/server.h"
 
 namespace zemora {
@@ -74,7 +75,7 @@ TEST_F(JsonValues, ABodyIsCountedBeforeAnythingIsBuilt) {
       {"at the limit", "/api/probe/list", arrayOf("0", kJsonValueLimit - 1), 200},
       {"one value more", "/api/probe/list", arrayOf("0", kJsonValueLimit), 400},
       {"empty objects", "/api/probe/list", arrayOf("{}", 1'000'000), 400},
-      {"members count too", "/api/probe/list", objectOf(30'000), 400},
+      {"an object's members", "/api/probe/list", objectOf(kJsonValueLimit), 400},
       {"an import's worth", "/api/probe/import", arrayOf("{}", 999'999), 200},
       {"past an import's worth", "/api/probe/import", arrayOf("{}", 1'000'000), 400},
   };
@@ -89,23 +90,28 @@ TEST_F(JsonValues, ABodyIsCountedBeforeAnythingIsBuilt) {
   }
 }
 
-// The case: anonymous sign-ins of 4 MiB of empty objects, eight at
-// once. Refused before their bodies are read, they cost nothing to speak of.
+// Anonymous sign-ins of 4 MiB of empty objects, eight at once: refused
+// before their bodies are read, they cost the server nothing to speak of.
+// (Parsed, each would take some 130 MB.)
 TEST_F(JsonValues, AnonymousBodiesAreSmall) {
+  std::string request = "POST /api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Zemora: 1\r\n";
   std::string body = arrayOf("{}", (4u << 20) / 3);
+  request += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
   test::resetPeakResident();
   size_t before = test::residentNow();
-  std::vector<std::future<Resp>> logins;
+  std::vector<std::future<test::RawAnswer>> logins;
   for (int i = 0; i < 8; ++i)
     logins.push_back(std::async(std::launch::async, [&] {
-      return Client(server.port()).raw("POST", "/api/login", body, {{"X-Zemora", "1"}});
+      test::RawSocket s(server.port(), std::chrono::seconds(60));
+      s.send(request);  // the server may stop reading and answer first
+      return s.read();
     }));
   for (auto& l : logins) {
-    Resp r = l.get();
-    EXPECT_EQ(r.status, 413) << r.text.substr(0, 200);
-    EXPECT_EQ(r.error(), "The request is too large.");
+    test::RawAnswer a = l.get();
+    EXPECT_EQ(a.status, 413) << a.body.substr(0, 200);
+    EXPECT_EQ(a.json()["error"], "The request is too large.");
   }
-  EXPECT_LT(test::peakResident() - before, size_t{64} << 20);
+  EXPECT_LT(test::peakResident() - before, size_t{32} << 20);
 }
 
 // A large body is parsed into many small blocks, which the allocator would

@@ -131,7 +131,9 @@ TEST(JpegDecode, HostileFilesAreRefusedWithinTheirLimits) {
       error = e.what();
     }
     EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
-    if (plainAllocator()) EXPECT_LT(peakResident() - before, size_t{32} << 20) << c.name;
+    if (plainAllocator()) {
+      EXPECT_LT(peakResident() - before, size_t{32} << 20) << c.name;
+    }
   }
   // Within the limits a progressive picture is taken.
   EXPECT_EQ(decodeImage(repeatLastScan(progressive, 2)).width, 256);
