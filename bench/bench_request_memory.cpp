@@ -118,10 +118,14 @@ void hostileLogos() {
   std::string progressive = makeJpegFile({512, 512, JCS_RGB, JCS_YCbCr, true}, [](int x, int y, int c) {
     return static_cast<uint8_t>((x * 7 + y * 3 + c * 50) % 256);
   });
+  JpegSpec every{2048, 2048, JCS_RGB, JCS_YCbCr};
+  every.scanPerCoefficient = true;
   struct Case {
     const char* name;
     std::string file;
   } cases[] = {
+      {"a 2048 x 2048 JPEG of 190 valid scans",
+       makeJpegFile(every, [](int x, int y, int c) { return static_cast<uint8_t>(x ^ y ^ c); })},
       {"a progressive JPEG with its last scan repeated 3,000 times",
        repeatLastScan(progressive, 3000)},
       {"a cut-short progressive JPEG whose header says 6000 x 6000",

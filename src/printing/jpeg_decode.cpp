@@ -54,11 +54,12 @@ struct Decoder {
     (*c->err->format_message)(c, d.message);
     std::longjmp(d.jump, 1);
   }
+  // A warning means damaged data that libjpeg would patch over (a file cut
+  // short comes out grey at the bottom): such a picture is refused.
   static void onMessage(j_common_ptr c, int level) {
     if (level >= 0) return;  // trace messages
-    // A file cut short would be filled with grey and taken: refuse it.
     if (c->err->msg_code == JWRN_JPEG_EOF) fail(c, "the file ends early");
-    c->err->num_warnings++;
+    onError(c);
   }
   static void onProgress(j_common_ptr c) {
     if (!c->is_decompressor) return;

@@ -1,7 +1,8 @@
 // JPEG pictures through libjpeg, with limits on what one picture may cost
-// however its file is made: the scans of a progressive picture, the memory
-// its coefficients need, and a file cut short. CMYK and YCCK pictures (as
-// print shops and designers deliver them) are converted to RGB.
+// however its file is made: the scans of a progressive picture and the
+// memory its coefficients need. Damaged data (a file cut short among it) is
+// refused. CMYK and YCCK pictures (as print shops and designers deliver
+// them) are converted to RGB.
 #pragma once
 
 #include <cstddef>

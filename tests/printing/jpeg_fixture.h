@@ -19,6 +19,9 @@ struct JpegSpec {
   J_COLOR_SPACE input = JCS_RGB;  // JCS_RGB, JCS_GRAYSCALE or JCS_CMYK
   J_COLOR_SPACE stored = JCS_YCbCr;
   bool progressive = false;
+  // Progressive with a scan of its own for every coefficient of every
+  // component: a valid file of 1 + 63 scans per component.
+  bool scanPerCoefficient = false;
   int quality = 95;
 };
 
@@ -46,6 +49,23 @@ inline std::string makeJpegFile(const JpegSpec& spec,
   jpeg_set_colorspace(&info, spec.stored);  // CMYK and YCCK get Adobe's marker
   jpeg_set_quality(&info, spec.quality, TRUE);
   if (spec.progressive) jpeg_simple_progression(&info);
+  std::vector<jpeg_scan_info> script;
+  if (spec.scanPerCoefficient) {
+    jpeg_scan_info dc{};
+    dc.comps_in_scan = info.num_components;
+    for (int c = 0; c < info.num_components; ++c) dc.component_index[c] = c;
+    script.push_back(dc);
+    for (int c = 0; c < info.num_components; ++c)
+      for (int k = 1; k < DCTSIZE2; ++k) {
+        jpeg_scan_info ac{};
+        ac.comps_in_scan = 1;
+        ac.component_index[0] = c;
+        ac.Ss = ac.Se = k;
+        script.push_back(ac);
+      }
+    info.scan_info = script.data();
+    info.num_scans = static_cast<int>(script.size());
+  }
   jpeg_start_compress(&info, TRUE);
   std::vector<uint8_t> row(static_cast<size_t>(spec.width) * info.input_components);
   while (info.next_scanline < info.image_height) {

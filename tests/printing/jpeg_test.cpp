@@ -103,18 +103,27 @@ std::string progressiveFile(int w, int h) {
                       [](int x, int y, int c) { return static_cast<uint8_t>((x * 7 + y * 3 + c * 50) % 256); });
 }
 
+std::string manyScans(J_COLOR_SPACE space) {
+  JpegSpec spec{256, 256, space, space == JCS_RGB ? JCS_YCbCr : space};
+  spec.scanPerCoefficient = true;
+  return makeJpegFile(spec, [](int x, int y, int c) { return static_cast<uint8_t>(x + y + c); });
+}
+
 // What the decoder may be made to spend: each hostile file is refused, and
 // the memory the process took meanwhile stays far below what the file asks.
 TEST(JpegDecode, HostileFilesAreRefusedWithinTheirLimits) {
   std::string progressive = progressiveFile(256, 256);
   std::string baseline = makeJpegFile({256, 256}, [](int x, int, int) { return uint8_t(x); });
   ASSERT_GT(scanStarts(progressive).size(), 1u);
+  std::string many = manyScans(JCS_RGB);
+  ASSERT_EQ(scanStarts(many).size(), 190u);
   struct Case {
     const char* name;
     std::string file;
     const char* reason;
   } cases[] = {
-      {"its last scan repeated 3,000 times", repeatLastScan(progressive, 3000), "too many scans"},
+      {"190 scans, each valid", many, "too many scans"},
+      {"its last scan repeated 3,000 times", repeatLastScan(progressive, 3000), "progression"},
       {"a header of 6000 x 6000 on a cut-short progressive file",
        withFrameSize(progressive, 6000, 6000).substr(0, 2000), "too much memory"},
       {"a baseline file cut short", baseline.substr(0, baseline.size() / 2), "ends early"},
@@ -135,8 +144,8 @@ TEST(JpegDecode, HostileFilesAreRefusedWithinTheirLimits) {
       EXPECT_LT(peakResident() - before, size_t{32} << 20) << c.name;
     }
   }
-  // Within the limits a progressive picture is taken.
-  EXPECT_EQ(decodeImage(repeatLastScan(progressive, 2)).width, 256);
+  // Within the limits a progressive picture is taken: 64 scans of grey.
+  EXPECT_EQ(decodeImage(manyScans(JCS_GRAYSCALE)).width, 256);
   if (!plainAllocator()) GTEST_SKIP() << "memory not checked: the sanitizers keep freed memory";
 }
 
