@@ -6,7 +6,8 @@ set -eu
 PACKAGES="
   build-essential cmake ninja-build pkg-config git ca-certificates
   libsqlite3-dev sqlite3 libcpp-httplib-dev nlohmann-json3-dev
-  libssl-dev zlib1g-dev libcurl4-openssl-dev libpng-dev libturbojpeg0-dev
+  libssl-dev zlib1g-dev libcurl4-openssl-dev libpng-dev libjpeg62-turbo-dev
+  libturbojpeg0-dev
   libcups2-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium xvfb xauth x11-utils cups cups-bsd

@@ -40,11 +40,53 @@ size_t jsonDepth(std::string_view text, size_t stopAbove) {
   return deepest;
 }
 
+namespace {
+
+// Counts values as the parser meets them and stops it past the limit.
+class ValueCounter : public nlohmann::json_sax<json> {
+ public:
+  explicit ValueCounter(size_t most) : most_(most) {}
+  bool over() const { return count_ > most_; }
+
+  bool null() override { return add(); }
+  bool boolean(bool) override { return add(); }
+  bool number_integer(number_integer_t) override { return add(); }
+  bool number_unsigned(number_unsigned_t) override { return add(); }
+  bool number_float(number_float_t, const string_t&) override { return add(); }
+  bool string(string_t&) override { return add(); }
+  bool binary(binary_t&) override { return add(); }
+  bool start_object(std::size_t) override { return add(); }
+  bool key(string_t&) override { return true; }  // the member's value counts
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return add(); }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  bool add() { return ++count_ <= most_; }
+  size_t most_;
+  size_t count_ = 0;
+};
+
+}  // namespace
+
+bool tooManyJsonValues(std::string_view text, size_t most) {
+  // Every value takes at least one byte of text.
+  if (text.size() <= most) return false;
+  ValueCounter counter(most);
+  json::sax_parse(text, &counter);
+  return counter.over();
+}
+
 json readJSON(const Request& req) {
   // Copying, printing and freeing a value recurse once per level: a deep
   // one would run the thread out of stack, so it is refused unparsed.
   if (jsonDepth(req.body(), kMaxJsonDepth) > kMaxJsonDepth)
     throw apiErr(400, "Invalid request: the JSON is nested too deeply");
+  if (req.maxValues > 0 && tooManyJsonValues(req.body(), req.maxValues))
+    throw apiErr(400, "Invalid request: the JSON holds too many values");
   try {
     return json::parse(req.body());
   } catch (const json::exception& e) {

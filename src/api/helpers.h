@@ -17,9 +17,14 @@ void writeJSON(httplib::Response& res, int status, const json& value);
 // this program comes near it.
 inline constexpr size_t kMaxJsonDepth = 64;
 
-// The body as JSON; 400 "Invalid request: ..." when it cannot be read or is
-// nested deeper than kMaxJsonDepth.
+// The body as JSON; 400 "Invalid request: ..." when it cannot be read, is
+// nested deeper than kMaxJsonDepth or holds more values than the route takes.
 json readJSON(const Request& req);
+
+// Whether `text` holds more than `most` JSON values (arrays, objects and
+// everything in them), counted without building any. Text that is not JSON
+// counts as not too many: parsing it reports the fault.
+bool tooManyJsonValues(std::string_view text, size_t most);
 
 // How deeply arrays and objects nest in a JSON text, counted without
 // parsing it (brackets inside strings do not count); counting stops once

@@ -7,6 +7,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <shared_mutex>
 #include <string>
 
 #include "accounts/user.h"
@@ -23,6 +24,11 @@ struct Request {
   httplib::Response& res;
   std::string pattern;  // the matched route, e.g. "GET /api/products/{id}"
   std::map<std::string, std::string> params;
+  // The most JSON values readJSON takes from the body (the route's limit);
+  // 0 for no count.
+  size_t maxValues = 0;
+  // The wrapper's hold on the read side of App::mu; null outside it.
+  std::shared_lock<std::shared_mutex>* dbHold = nullptr;
 
   const std::string& method() const { return http.method; }
   const std::string& path() const { return http.path; }

@@ -94,10 +94,11 @@ Router::Match Router::match(const std::string& method, const std::string& path) 
 }
 
 size_t Router::bodyLimit(const std::string& method, const std::string& path) const {
+  // The web client's files, the ping and unknown addresses read no body.
   bool api = path == "/api" || path.rfind("/api/", 0) == 0;
-  if (!api) return kJsonBodyLimit;
+  if (!api) return kSmallBody;
   Match m = match(method, path);
-  return m.route ? m.route->maxBody : kJsonBodyLimit;
+  return m.route ? m.route->maxBody : kSmallBody;
 }
 
 void Router::handle(const httplib::Request& http, httplib::Response& res) const {
@@ -118,7 +119,8 @@ void Router::handle(const httplib::Request& http, httplib::Response& res) const 
     answerError(res, 404, "unknown address " + path);
     return;
   }
-  Request req{http, res, m.route->method + " " + m.route->path, std::move(m.params)};
+  Request req{http, res, m.route->method + " " + m.route->path, std::move(m.params),
+              m.route->maxValues};
   if (m.route->raw) {
     try {
       m.route->raw(app_, http, res, req);
@@ -145,6 +147,7 @@ void Router::wrapped(const Route& route, Request& req) const {
       return;
     }
     std::shared_lock lock(app_.mu);
+    req.dbHold = &lock;
     if (!app_.db) {
       answerError(res, 503, "The database is restarting. Try again in a moment.");
       return;

@@ -17,11 +17,20 @@ struct App;
 
 enum Access { kPublic = 0, kSignedIn = 1, kAdmin = 2 };
 
-// The largest request body a route takes: JSON requests stay well under
-// the first (a held bill or an import is a few MiB); a route that takes a
-// raw file upload says so with the second.
-inline constexpr size_t kJsonBodyLimit = 4u << 20;     // 4 MiB
-inline constexpr size_t kUploadBodyLimit = 32u << 20;  // 32 MiB
+// The largest request body a route takes, set per route in the table. A
+// body is held whole before its handler runs, so each route gets what its
+// requests need and no more: anything anonymous stays small.
+inline constexpr size_t kSmallBody = 4u << 10;          // sign-in, no body at all
+inline constexpr size_t kJsonBodyLimit = 64u << 10;     // a form: a few texts and numbers
+inline constexpr size_t kLargeJsonBody = 4u << 20;      // a bill, a delivery, a held bill
+inline constexpr size_t kImportBody = 32u << 20;        // a price list of 100,000 products
+inline constexpr size_t kUploadBodyLimit = 32u << 20;  // a raw file
+
+// The most JSON values (arrays, objects and everything in them) a body may
+// hold. A parsed value costs many times its text, so the count is checked
+// before anything is built.
+inline constexpr size_t kJsonValueLimit = 50'000;
+inline constexpr size_t kImportValues = 1'000'000;  // 100,000 rows of up to 8 members each
 
 // A route that runs without the wrapper makes its own host, header and
 // access checks and takes `App::mu` itself.
@@ -35,6 +44,7 @@ struct Route {
   hfunc handler;             // wrapped
   RawHandler raw = nullptr;  // or unwrapped
   size_t maxBody = kJsonBodyLimit;
+  size_t maxValues = kJsonValueLimit;
 };
 
 class Router {

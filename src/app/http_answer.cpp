@@ -169,10 +169,36 @@ bool BodyStream::next(std::string& out, size_t most) {
   return true;
 }
 
+size_t OutgoingAnswer::heldBytes(size_t streamPiece) const {
+  return bytes.size() + body.size() + (rest ? streamPiece : 0);
+}
+
+namespace {
+
+// Bodies up to this size go out in one piece with the head.
+constexpr size_t kJoinedBody = 16 * 1024;
+
+OutgoingAnswer wholeAnswer(const std::string& method, httplib::Response& res, bool keepAlive) {
+  if (res.content_provider_ && !pullContent(res)) {
+    res = frameAnswer(500, "Something went wrong inside the app. Please try again.");
+  }
+  if (res.status == -1) res.status = 200;
+  OutgoingAnswer out;
+  out.bytes = headBytes(res, res.body.size(), keepAlive);
+  if (isBodyless(res.status) || method == "HEAD") return out;
+  if (res.body.size() <= kJoinedBody)
+    out.bytes += res.body;
+  else
+    out.body = std::move(res.body);
+  return out;
+}
+
+}  // namespace
+
 OutgoingAnswer answerParts(const std::string& method, httplib::Response& res, bool keepAlive) {
   if (res.status == -1) res.status = 200;
   bool stream = res.content_provider_ && res.content_length_ > 0 && !isBodyless(res.status);
-  if (!stream) return {answerBytes(method, res, keepAlive), nullptr};
+  if (!stream) return wholeAnswer(method, res, keepAlive);
   OutgoingAnswer out;
   out.bytes = headBytes(res, res.content_length_, keepAlive);
   auto rest = std::make_shared<BodyStream>(res);
@@ -182,14 +208,8 @@ OutgoingAnswer answerParts(const std::string& method, httplib::Response& res, bo
 }
 
 std::string answerBytes(const std::string& method, httplib::Response& res, bool keepAlive) {
-  if (res.content_provider_ && !pullContent(res)) {
-    res = frameAnswer(500, "Something went wrong inside the app. Please try again.");
-  }
-  if (res.status == -1) res.status = 200;
-  bool bodyless = isBodyless(res.status);
-  std::string out = headBytes(res, res.body.size(), keepAlive);
-  if (!bodyless && method != "HEAD") out += res.body;
-  return out;
+  OutgoingAnswer out = wholeAnswer(method, res, keepAlive);
+  return out.bytes + out.body;
 }
 
 }  // namespace zemora

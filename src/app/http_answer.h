@@ -38,12 +38,16 @@ class BodyStream {
   size_t sent_ = 0;
 };
 
-// An answer ready for the connection: its first bytes and, for a body of
-// known length from a content provider (a file, a long text), the stream
-// of the rest. Other answers come whole, as answerBytes makes them.
+// An answer ready for the connection: its first bytes, then a long body
+// as the handler made it (sent without a copy), or for a body of known
+// length from a content provider (a file) the stream of the rest.
 struct OutgoingAnswer {
   std::string bytes;
-  std::shared_ptr<BodyStream> rest;  // null when `bytes` is the whole answer
+  std::string body;                  // sent after `bytes`; empty when all is in `bytes`
+  std::shared_ptr<BodyStream> rest;  // null when there is no stream
+  // The bytes this answer holds in memory until it is sent, a streamed
+  // body counted by the piece in flight.
+  size_t heldBytes(size_t streamPiece) const;
 };
 OutgoingAnswer answerParts(const std::string& method, httplib::Response& res, bool keepAlive);
 

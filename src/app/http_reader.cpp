@@ -295,16 +295,25 @@ RequestReader::Step RequestReader::readLength() {
 }
 
 RequestReader::Step RequestReader::readChunks() {
+  // Bytes are taken from the front through `at` and dropped once on the way
+  // out: erasing after every chunk would cost the whole buffer each time.
+  size_t at = 0;
+  struct DropUsed {
+    std::string& buf;
+    size_t& at;
+    ~DropUsed() { buf.erase(0, at); }
+  } dropUsed{buf_, at};
   while (true) {
+    std::string_view rest = std::string_view(buf_).substr(at);
     switch (state_) {
       case State::ChunkSize: {
-        size_t nl = buf_.find('\n');
+        size_t nl = rest.find('\n');
         if (nl == std::string::npos) {
-          if (buf_.size() > kMaxChunkLine) return fail(400, kUnreadable);
+          if (rest.size() > kMaxChunkLine) return fail(400, kUnreadable);
           return Step::More;
         }
         if (nl > kMaxChunkLine) return fail(400, kUnreadable);
-        auto line = cleanLine(std::string_view(buf_).substr(0, nl));
+        auto line = cleanLine(rest.substr(0, nl));
         if (!line) return fail(400, kUnreadable);
         std::string_view size = trimBlanks(line->substr(0, line->find(';')));
         if (size.empty() || size.size() > 15 || !std::all_of(size.begin(), size.end(), [](char c) {
@@ -313,15 +322,15 @@ RequestReader::Step RequestReader::readChunks() {
           return fail(400, kUnreadable);
         size_t n = std::stoull(std::string(size), nullptr, 16);
         if (n > bodyLimitNow_ - req_.body.size()) return fail(413, "The request is too large.");
-        buf_.erase(0, nl + 1);
+        at += nl + 1;
         remaining_ = n;
         state_ = n == 0 ? State::Trailer : State::ChunkData;
         break;
       }
       case State::ChunkData: {
-        size_t n = std::min(remaining_, buf_.size());
-        req_.body.append(buf_, 0, n);
-        buf_.erase(0, n);
+        size_t n = std::min(remaining_, rest.size());
+        req_.body.append(rest.data(), n);
+        at += n;
         remaining_ -= n;
         if (remaining_ > 0) return Step::More;
         state_ = State::ChunkEnd;
@@ -329,31 +338,31 @@ RequestReader::Step RequestReader::readChunks() {
       }
       case State::ChunkEnd: {
         size_t skip = 0;
-        if (!buf_.empty() && buf_[0] == '\n') skip = 1;
-        if (buf_.size() >= 2 && buf_[0] == '\r' && buf_[1] == '\n') skip = 2;
+        if (!rest.empty() && rest[0] == '\n') skip = 1;
+        if (rest.size() >= 2 && rest[0] == '\r' && rest[1] == '\n') skip = 2;
         if (skip == 0) {
-          if (buf_.empty() || (buf_.size() == 1 && buf_[0] == '\r')) return Step::More;
+          if (rest.empty() || (rest.size() == 1 && rest[0] == '\r')) return Step::More;
           return fail(400, kUnreadable);
         }
-        buf_.erase(0, skip);
+        at += skip;
         state_ = State::ChunkSize;
         break;
       }
       case State::Trailer: {
         // Trailer fields are read and dropped; none of ours uses them.
-        size_t nl = buf_.find('\n');
+        size_t nl = rest.find('\n');
         if (nl == std::string::npos) {
-          if (trailerBytes_ + buf_.size() > limits_.maxHeadBytes)
+          if (trailerBytes_ + rest.size() > limits_.maxHeadBytes)
             return fail(431, "The request headers are too large.");
           return Step::More;
         }
         trailerBytes_ += nl + 1;
         if (trailerBytes_ > limits_.maxHeadBytes)
           return fail(431, "The request headers are too large.");
-        auto line = cleanLine(std::string_view(buf_).substr(0, nl));
+        auto line = cleanLine(rest.substr(0, nl));
         if (!line) return fail(400, kUnreadable);
         bool last = line->empty();
-        buf_.erase(0, nl + 1);
+        at += nl + 1;
         if (last) {
           state_ = State::Done;
           return Step::Done;

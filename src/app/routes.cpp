@@ -33,19 +33,19 @@
 namespace zemora {
 
 std::vector<Route> apiRoutes() {
-  return {
+  std::vector<Route> routes = {
       {"GET", "/api/status", kPublic, apiStatus},
       {"POST", "/api/setup", kPublic, apiSetup},
-      {"POST", "/api/login", kPublic, apiLogin},
-      {"POST", "/api/logout", kPublic, apiLogout},
+      {"POST", "/api/login", kPublic, apiLogin, nullptr, kSmallBody},
+      {"POST", "/api/logout", kPublic, apiLogout, nullptr, kSmallBody},
       {"GET", "/api/me", kSignedIn, apiMe},
-      {"POST", "/api/me/password", kSignedIn, changeOwnPassword},
+      {"POST", "/api/me/password", kSignedIn, changeOwnPassword, nullptr, kSmallBody},
       {"GET", "/api/users", kAdmin, listUsers},
       {"POST", "/api/users", kAdmin, createUser},
       {"PUT", "/api/users/{id}", kAdmin, updateUser},
-      {"PUT", "/api/settings", kAdmin, saveSettings},
+      {"PUT", "/api/settings", kAdmin, saveSettings, nullptr, kLargeJsonBody},
       {"GET", "/api/logo", kPublic, getLogo},
-      {"POST", "/api/logo", kAdmin, uploadLogo, nullptr, kUploadBodyLimit},
+      {"POST", "/api/logo", kAdmin, uploadLogo, nullptr, kLogoFileLimit + 1},
       {"DELETE", "/api/logo", kAdmin, deleteLogo},
       {"GET", "/api/printers", kSignedIn, apiPrinters},
       {"POST", "/api/print/sale/{id}", kSignedIn, printSale},
@@ -57,22 +57,22 @@ std::vector<Route> apiRoutes() {
       {"PUT", "/api/products/{id}", kAdmin, updateProduct},
       {"POST", "/api/products/{id}/price", kAdmin, changePrice},
       {"POST", "/api/products/{id}/split", kAdmin, splitProduct},
-      {"POST", "/api/products/import", kAdmin, importProducts},
+      {"POST", "/api/products/import", kAdmin, importProducts, nullptr, kImportBody, kImportValues},
       {"POST", "/api/products/template", kSignedIn, productTemplate},
       {"GET", "/api/categories", kSignedIn, listCategories},
       {"POST", "/api/categories", kAdmin, saveCategory},
       {"PUT", "/api/categories/{id}", kAdmin, saveCategory},
       {"DELETE", "/api/categories/{id}", kAdmin, deleteCategory},
-      {"POST", "/api/sales", kSignedIn, createSale},
+      {"POST", "/api/sales", kSignedIn, createSale, nullptr, kLargeJsonBody},
       {"GET", "/api/sales", kSignedIn, listSales},
       {"GET", "/api/sales/{id}", kSignedIn, getSale},
       {"POST", "/api/sales/{id}/void", kAdmin, voidSale},
       {"POST", "/api/sales/{id}/printed", kSignedIn, markPrinted},
       {"GET", "/api/held", kSignedIn, listHeld},
-      {"POST", "/api/held", kSignedIn, holdSale},
+      {"POST", "/api/held", kSignedIn, holdSale, nullptr, kLargeJsonBody},
       {"DELETE", "/api/held/{id}", kSignedIn, deleteHeld},
-      {"POST", "/api/cart-events", kSignedIn, cartEvent},
-      {"POST", "/api/stock/deliveries", kSignedIn, createDelivery},
+      {"POST", "/api/cart-events", kSignedIn, cartEvent, nullptr, kLargeJsonBody},
+      {"POST", "/api/stock/deliveries", kSignedIn, createDelivery, nullptr, kLargeJsonBody},
       {"GET", "/api/stock/deliveries", kAdmin, listDeliveries},
       {"GET", "/api/stock/deliveries/{id}", kAdmin, getDelivery},
       {"POST", "/api/stock/adjust", kAdmin, adjustStock},
@@ -125,6 +125,10 @@ std::vector<Route> apiRoutes() {
       {"POST", "/api/update/download", kAdmin, downloadUpdateNow},
       {"POST", "/api/update/restart", kAdmin, restartForUpdate},
   };
+  // Reading and removing take no body.
+  for (Route& r : routes)
+    if (r.method == "GET" || r.method == "DELETE") r.maxBody = kSmallBody;
+  return routes;
 }
 
 }  // namespace zemora

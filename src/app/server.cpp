@@ -21,6 +21,7 @@
 
 #include "app/http_answer.h"
 #include "app/http_reader.h"
+#include "platform/allocator.h"
 #include "util/log.h"
 
 namespace zemora {
@@ -42,6 +43,13 @@ constexpr auto kSweepEvery = std::chrono::milliseconds(100);
 // A streamed body is read from its source this much at a time, as the
 // socket takes it.
 constexpr size_t kStreamPiece = 256 * 1024;
+// After a request body or an answer this large, freed memory is handed back.
+constexpr size_t kLargeRequest = 1u << 20;
+// Answers of up to this size may use the whole held budget; larger ones
+// only the part that leaves room for requests coming in (a sale must get
+// through while slow readers hold long lists).
+constexpr size_t kSmallAnswer = 64 * 1024;
+constexpr auto kBusyLogEvery = std::chrono::seconds(60);
 
 struct Conn {
   enum class Phase { Reading, Working, Writing, Draining, Closed };
@@ -52,6 +60,7 @@ struct Conn {
   Phase phase = Phase::Reading;
   std::string out;
   size_t sent = 0;
+  std::string body;                  // the answer's body, sent after `out`
   std::shared_ptr<BodyStream> rest;  // the body still to pull after `out`
   bool closeAfter = false;
   bool gone = false;           // the peer went away while a worker had the request
@@ -60,7 +69,7 @@ struct Conn {
   size_t drained = 0;
   std::string peerIp;
   int peerPort = -1;
-  size_t held = 0;         // bytes counted in Core::held
+  size_t held = 0;         // bytes counted in Core::held: request and answer
   size_t workingBody = 0;  // the body a worker holds
   uint32_t events = 0;     // what epoll watches for
 };
@@ -75,6 +84,7 @@ struct Finished {
   uint64_t conn;
   OutgoingAnswer answer;
   bool keepAlive;
+  bool refusable;  // a read-only request: "busy" instead of its answer does no harm
 };
 
 }  // namespace
@@ -108,6 +118,8 @@ struct HttpServer::Core {
   std::vector<uint64_t> dead;  // closed, freed once no call uses them
   uint64_t nextId = 2;
   size_t held = 0;
+  std::atomic<size_t> heldNow{0}, heldPeak{0};  // `held`, for other threads
+  Clock::time_point busyLogged{};
   bool listening = false;
   Clock::time_point listenPausedUntil{};
   bool stopBegun = false;
@@ -120,6 +132,8 @@ struct HttpServer::Core {
   bool evictOne();
   void setInterest(Conn& c, uint32_t events);
   void account(Conn& c);
+  void setHeld(size_t now);
+  bool roomForAnswer(size_t size) const;
   void onReadable(Conn& c);
   void onStep(Conn& c, RequestReader::Step step);
   void dispatch(Conn& c);
@@ -155,17 +169,33 @@ void HttpServer::Core::setInterest(Conn& c, uint32_t events) {
   c.events = events;
 }
 
+void HttpServer::Core::setHeld(size_t now) {
+  held = now;
+  heldNow.store(now, std::memory_order_relaxed);
+  if (now > heldPeak.load(std::memory_order_relaxed))
+    heldPeak.store(now, std::memory_order_relaxed);
+}
+
 void HttpServer::Core::account(Conn& c) {
-  size_t now = c.reader.held() + c.workingBody;
-  held = held - c.held + now;
+  size_t now = c.reader.held() + c.workingBody + c.out.size() + c.body.size();
+  setHeld(held - c.held + now);
   c.held = now;
+}
+
+// Whether an answer of `size` bytes may wait in memory for its reader.
+bool HttpServer::Core::roomForAnswer(size_t size) const {
+  size_t limit =
+      size <= kSmallAnswer ? limits.heldBudget : limits.heldBudget - limits.heldBudget / 4;
+  return held + size <= limit;
 }
 
 void HttpServer::Core::closeConn(Conn& c) {
   if (c.phase == Conn::Phase::Closed) return;
   ::close(c.fd);
   c.rest.reset();
-  held -= c.held;
+  std::string().swap(c.out);
+  std::string().swap(c.body);
+  setHeld(held - c.held);
   c.held = 0;
   c.phase = Conn::Phase::Closed;
   dead.push_back(c.id);
@@ -332,15 +362,22 @@ void HttpServer::Core::runWorker() {
       res = frameAnswer(500, "Something went wrong inside the app. Please try again.");
     }
     bool keepAlive = job.keepAlive && !stopping;
-    Finished done{job.conn, {}, keepAlive};
+    bool refusable = job.req.method == "GET" || job.req.method == "HEAD";
+    bool large = job.req.body.size() >= kLargeRequest;
+    std::string method = std::move(job.req.method);
+    job.req = httplib::Request();
+    Finished done{job.conn, {}, keepAlive, refusable};
     try {
-      done.answer = answerParts(job.req.method, res, keepAlive);
+      done.answer = answerParts(method, res, keepAlive);
     } catch (const std::exception& e) {
       logLine(std::string("server: fault writing an answer: ") + e.what());
       httplib::Response fault =
           frameAnswer(500, "Something went wrong inside the app. Please try again.");
-      done.answer = {answerBytes(job.req.method, fault, keepAlive), nullptr};
+      done.answer = {answerBytes(method, fault, keepAlive), {}, nullptr};
     }
+    // What a large request or answer was built from is freed by now, in
+    // blocks too small to go back to the system by themselves.
+    if (large || done.answer.body.size() >= kLargeRequest) platform::returnFreeMemory();
     {
       std::lock_guard lock(mu);
       finished.push_back(std::move(done));
@@ -361,8 +398,22 @@ void HttpServer::Core::onFinished(Finished f) {
   }
   c.workingBody = 0;
   account(c);
+  // Answers wait here as long as their reader takes: they count against
+  // the same budget as requests, and past it a read-only request is told
+  // to come back instead. A change that was made keeps its answer.
+  if (f.refusable && !roomForAnswer(f.answer.heldBytes(kStreamPiece))) {
+    Clock::time_point now = Clock::now();
+    if (now - busyLogged >= kBusyLogEvery) {
+      busyLogged = now;
+      logLine("server: answers waiting for slow readers fill the memory budget; answering busy");
+    }
+    answerFault(c, 503, "The app is busy. Please try again in a moment.");
+    return;
+  }
   c.out = std::move(f.answer.bytes);
+  c.body = std::move(f.answer.body);
   c.rest = std::move(f.answer.rest);
+  account(c);
   c.sent = 0;
   c.closeAfter = !f.keepAlive;
   c.phase = Conn::Phase::Writing;
@@ -372,9 +423,11 @@ void HttpServer::Core::onFinished(Finished f) {
 
 void HttpServer::Core::answerFault(Conn& c, int status, const std::string& message) {
   c.reader.drop();
-  account(c);
+  std::string().swap(c.body);
+  c.rest.reset();
   httplib::Response res = frameAnswer(status, message);
   c.out = answerBytes("", res, false);
+  account(c);
   c.sent = 0;
   c.closeAfter = true;
   c.phase = Conn::Phase::Writing;
@@ -385,14 +438,21 @@ void HttpServer::Core::answerFault(Conn& c, int status, const std::string& messa
 void HttpServer::Core::writeSome(Conn& c) {
   while (true) {
     if (c.sent == c.out.size()) {
+      c.sent = 0;
+      if (!c.body.empty()) {
+        c.out.swap(c.body);
+        std::string().swap(c.body);
+        account(c);
+        continue;
+      }
       if (!c.rest || c.rest->done()) break;
       c.out.clear();
-      c.sent = 0;
       if (!c.rest->next(c.out, kStreamPiece)) {
         logLine("server: an answer's body ended early");
         closeConn(c);
         return;
       }
+      account(c);
       continue;
     }
     ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
@@ -412,6 +472,7 @@ void HttpServer::Core::writeSome(Conn& c) {
   std::string().swap(c.out);
   c.sent = 0;
   c.rest.reset();
+  account(c);
   if (stopping) {
     closeConn(c);
     return;
@@ -659,6 +720,14 @@ void HttpServer::stop(std::chrono::seconds grace) {
   }
   core.workers.clear();
   if (!idle) logLine("server: requests still running after the grace period");
+}
+
+size_t HttpServer::heldBytes() const {
+  return core_->heldNow.load(std::memory_order_relaxed);
+}
+
+size_t HttpServer::peakHeldBytes() const {
+  return core_->heldPeak.load(std::memory_order_relaxed);
 }
 
 void raiseOpenFileLimit() {

@@ -26,7 +26,8 @@ struct ServerLimits {
   size_t maxHeaders = 100;
   // Past this many connections the one idle longest is closed to make room.
   size_t maxConnections = 4096;
-  // Request bytes held across all connections at once.
+  // Bytes held across all connections at once: requests being read and
+  // answers waiting for slow readers.
   size_t heldBudget = 256u << 20;
   int workers = 16;
 };
@@ -49,6 +50,11 @@ class HttpServer {
   // No new connections; running requests get up to `grace` to finish and
   // send their answers.
   void stop(std::chrono::seconds grace);
+
+  // The bytes held for requests and answers now, and the most held at once
+  // since the start.
+  size_t heldBytes() const;
+  size_t peakHeldBytes() const;
 
   struct Core;
 

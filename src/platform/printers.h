@@ -3,6 +3,7 @@
 // printer byte for byte.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -59,5 +60,9 @@ void printRaw(Spooler& spooler, const std::string& printer, std::string_view dat
 
 // The system's spooler.
 Spooler& systemSpooler();
+
+// How long one spooler operation (the list, the default printer, one
+// document) may take as a whole; 10 seconds unless set.
+void setSpoolerTimeLimit(std::chrono::milliseconds limit);
 
 }  // namespace zemora::platform

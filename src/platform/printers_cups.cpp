@@ -1,16 +1,43 @@
 // The spooler on Linux: CUPS through libcups. The server is the one libcups
 // chooses (the CUPS_SERVER environment variable, client.conf, or the local
 // scheduler). Every call opens its own connection, so request threads never
-// share one.
+// share one, and every operation has a time limit as a whole: a scheduler
+// that takes the connection and never answers must not hold a cashier.
 #include <cups/cups.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
 
 #include "platform/printers.h"
+#include "util/text.h"
 
 namespace zemora::platform {
 namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::atomic<long long> timeLimitMs{10000};
+
+// The end of one spooler operation. libcups asks it after every second it
+// waits whether to go on waiting.
+struct Deadline {
+  Deadline() : until(Clock::now() + std::chrono::milliseconds(timeLimitMs.load())) {}
+  Clock::time_point until;
+  bool passed = false;
+
+  int msLeft() const {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    return static_cast<int>(std::max<long long>(left.count(), 1));
+  }
+  static int keepWaiting(http_t*, void* self) {
+    auto* d = static_cast<Deadline*>(self);
+    if (Clock::now() < d->until) return 1;
+    d->passed = true;
+    return 0;
+  }
+};
 
 struct HttpCloser {
   void operator()(http_t* h) const { httpClose(h); }
@@ -22,19 +49,28 @@ struct IppDeleter {
 };
 using Ipp = std::unique_ptr<ipp_t, IppDeleter>;
 
-Http connectSpooler() {
-  http_t* h = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, 30000,
-                           nullptr);
-  if (!h) throw PrintError(std::string("cannot reach the print service: ") + cupsLastErrorString());
+// The reason for the last failure, in words: libcups leaves the text of
+// errno, which is "Success" when the server simply never answered.
+std::string lastError(const Deadline& d) {
+  if (d.passed)
+    return strf("the print service did not answer within %lld seconds",
+                (timeLimitMs.load() + 999) / 1000);
+  std::string why = cupsLastErrorString() ? cupsLastErrorString() : "";
+  if (why.empty() || why == "Success") return "the print service gave no answer";
+  return why;
+}
+
+Http connectSpooler(Deadline& d) {
+  http_t* h = httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                           d.msLeft(), nullptr);
+  if (!h) throw PrintError("cannot reach the print service: " + lastError(d));
+  // Every read and write waits a second at a time, then asks the deadline.
+  httpSetTimeout(h, 1.0, &Deadline::keepWaiting, &d);
   return Http(h);
 }
 
 bool failed(ipp_status_t s) {
   return s > IPP_STATUS_OK_EVENTS_COMPLETE;
-}
-
-std::string lastError() {
-  return cupsLastErrorString();
 }
 
 // Runs one IPP request (libcups frees it); the status is cupsLastError().
@@ -52,7 +88,8 @@ std::string printerUri(const std::string& name) {
 
 class CupsJob : public SpoolJob {
  public:
-  CupsJob(Http http, std::string printer) : http_(std::move(http)), printer_(std::move(printer)) {
+  explicit CupsJob(std::string printer)
+      : http_(connectSpooler(deadline_)), printer_(std::move(printer)) {
     ipp_t* req = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
     ippAddString(req, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr,
                  printerUri(printer_).c_str());
@@ -61,7 +98,7 @@ class CupsJob : public SpoolJob {
     ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 3, nullptr,
                   kWanted);
     Ipp resp = ask(http_.get(), req);
-    if (!resp || failed(cupsLastError())) throw PrintError(lastError());
+    if (!resp || failed(cupsLastError())) throw PrintError(lastError(deadline_));
     if (ipp_attribute_t* a = ippFindAttribute(resp.get(), "printer-state", IPP_TAG_ENUM))
       stopped_ = ippGetInteger(a, 0) == IPP_PSTATE_STOPPED;
     if (ipp_attribute_t* a =
@@ -82,10 +119,10 @@ class CupsJob : public SpoolJob {
                                              : "the printer is stopped (" + stateMessage_ + ")");
     if (!accepting_) throw PrintError("the printer is not accepting jobs");
     job_ = cupsCreateJob(http_.get(), printer_.c_str(), docName.c_str(), 0, nullptr);
-    if (job_ <= 0) throw PrintError(lastError());
+    if (job_ <= 0) throw PrintError(lastError(deadline_));
     if (cupsStartDocument(http_.get(), printer_.c_str(), job_, docName.c_str(), CUPS_FORMAT_RAW,
                           1) != HTTP_STATUS_CONTINUE) {
-      std::string why = lastError();
+      std::string why = lastError(deadline_);
       abortDoc();
       throw PrintError(why);
     }
@@ -97,7 +134,7 @@ class CupsJob : public SpoolJob {
     while (sent < data.size()) {
       size_t n = std::min(kChunk, data.size() - sent);
       if (cupsWriteRequestData(http_.get(), data.data() + sent, n) != HTTP_STATUS_CONTINUE)
-        throw PrintError(lastError());
+        throw PrintError(lastError(deadline_));
       sent += n;
     }
     return sent;
@@ -106,7 +143,7 @@ class CupsJob : public SpoolJob {
   void endDoc() override {
     ipp_status_t s = cupsFinishDocument(http_.get(), printer_.c_str());
     finished_ = true;
-    if (failed(s)) throw PrintError(lastError());
+    if (failed(s)) throw PrintError(lastError(deadline_));
   }
 
   void abortDoc() noexcept override {
@@ -114,13 +151,15 @@ class CupsJob : public SpoolJob {
     finished_ = true;
     // The connection may be in the middle of a request: cancel on a new one.
     try {
-      Http other = connectSpooler();
+      Deadline d;
+      Http other = connectSpooler(d);
       cupsCancelJob2(other.get(), printer_.c_str(), job_, 0);
     } catch (...) {
     }
   }
 
  private:
+  Deadline deadline_;  // before http_, which refers to it
   Http http_;
   std::string printer_;
   bool stopped_ = false, accepting_ = true, finished_ = false;
@@ -132,7 +171,8 @@ class CupsSpooler : public Spooler {
  public:
   std::string defaultPrinter() override {
     try {
-      Http http = connectSpooler();
+      Deadline d;
+      Http http = connectSpooler(d);
       Ipp resp = ask(http.get(), ippNewRequest(IPP_OP_CUPS_GET_DEFAULT));
       if (!resp || failed(cupsLastError())) return {};
       ipp_attribute_t* a = ippFindAttribute(resp.get(), "printer-name", IPP_TAG_NAME);
@@ -144,7 +184,7 @@ class CupsSpooler : public Spooler {
   }
 
   std::unique_ptr<SpoolJob> open(const std::string& printer) override {
-    return std::make_unique<CupsJob>(connectSpooler(), printer);
+    return std::make_unique<CupsJob>(printer);
   }
 };
 
@@ -152,7 +192,8 @@ class CupsSpooler : public Spooler {
 
 PrinterList listPrinters() {
   PrinterList out;
-  Http http = connectSpooler();
+  Deadline d;
+  Http http = connectSpooler(d);
   ipp_t* req = ippNewRequest(IPP_OP_CUPS_GET_PRINTERS);
   static const char* const kWanted[] = {"printer-name"};
   ippAddStrings(req, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes", 1, nullptr,
@@ -161,7 +202,7 @@ PrinterList listPrinters() {
   ipp_status_t status = cupsLastError();
   // "Not found" is how the scheduler says there are no printers.
   if (status != IPP_STATUS_ERROR_NOT_FOUND) {
-    if (!resp || failed(status)) throw PrintError(lastError());
+    if (!resp || failed(status)) throw PrintError(lastError(d));
     for (ipp_attribute_t* a = ippFirstAttribute(resp.get()); a; a = ippNextAttribute(resp.get())) {
       const char* name = ippGetName(a);
       if (name && std::string_view(name) == "printer-name" && ippGetValueTag(a) == IPP_TAG_NAME)
@@ -174,6 +215,10 @@ PrinterList listPrinters() {
 
 std::string defaultPrinter() {
   return systemSpooler().defaultPrinter();
+}
+
+void setSpoolerTimeLimit(std::chrono::milliseconds limit) {
+  timeLimitMs = limit.count();
 }
 
 Spooler& systemSpooler() {

@@ -1,38 +1,21 @@
 #include "printing/image_codec.h"
 
 #include <png.h>
-#include <turbojpeg.h>
 
-#include <memory>
+#include <mutex>
+
+#include "printing/jpeg_decode.h"
 
 namespace zemora {
 namespace {
+
+constexpr int64_t kAloneAbovePixels = 1024 * 1024;
 
 bool isPng(std::string_view b) {
   return b.size() >= 8 && b.substr(0, 8) == "\x89PNG\r\n\x1a\n";
 }
 bool isJpeg(std::string_view b) {
   return b.size() >= 3 && b.substr(0, 3) == "\xff\xd8\xff";
-}
-
-struct TjCloser {
-  void operator()(void* h) const { tjDestroy(h); }
-};
-using TjHandle = std::unique_ptr<void, TjCloser>;
-
-TjHandle openJpeg() {
-  TjHandle h(tjInitDecompress());
-  if (!h) throw ImageError("cannot start the JPEG decoder");
-  return h;
-}
-
-std::optional<ImageSize> jpegSize(std::string_view b) {
-  TjHandle h = openJpeg();
-  int w = 0, ht = 0, sub = 0, space = 0;
-  if (tjDecompressHeader3(h.get(), reinterpret_cast<const unsigned char*>(b.data()),
-                          static_cast<unsigned long>(b.size()), &w, &ht, &sub, &space) != 0)
-    return std::nullopt;
-  return ImageSize{w, ht};
 }
 
 std::optional<ImageSize> pngSize(std::string_view b) {
@@ -60,22 +43,6 @@ Picture decodePng(std::string_view b) {
   return p;
 }
 
-Picture decodeJpeg(std::string_view b) {
-  TjHandle h = openJpeg();
-  auto* src = reinterpret_cast<const unsigned char*>(b.data());
-  auto len = static_cast<unsigned long>(b.size());
-  int w = 0, ht = 0, sub = 0, space = 0;
-  if (tjDecompressHeader3(h.get(), src, len, &w, &ht, &sub, &space) != 0)
-    throw ImageError(std::string("jpeg: ") + tjGetErrorStr2(h.get()));
-  Picture p;
-  p.width = w;
-  p.height = ht;
-  p.rgba.resize(static_cast<size_t>(w) * ht * 4);
-  if (tjDecompress2(h.get(), src, len, p.rgba.data(), w, 0, ht, TJPF_RGBA, 0) != 0)
-    throw ImageError(std::string("jpeg: ") + tjGetErrorStr2(h.get()));
-  return p;
-}
-
 }  // namespace
 
 std::optional<ImageSize> readImageSize(std::string_view bytes) {
@@ -85,6 +52,13 @@ std::optional<ImageSize> readImageSize(std::string_view bytes) {
 }
 
 Picture decodeImage(std::string_view bytes) {
+  // A large picture may take a hundred megabytes while it is decoded: one
+  // at a time, however many uploads arrive together. Small ones (the stored
+  // logo that receipts print) never wait behind them.
+  static std::mutex largeOnes;
+  std::unique_lock lock(largeOnes, std::defer_lock);
+  std::optional<ImageSize> size = readImageSize(bytes);
+  if (!size || static_cast<int64_t>(size->width) * size->height > kAloneAbovePixels) lock.lock();
   if (isPng(bytes)) return decodePng(bytes);
   if (isJpeg(bytes)) return decodeJpeg(bytes);
   throw ImageError("not a PNG or JPEG file");

@@ -1,5 +1,5 @@
 // PNG and JPEG pictures in and PNG out, through libpng's simplified API and
-// TurboJPEG.
+// libjpeg.
 #pragma once
 
 #include <cstdint>

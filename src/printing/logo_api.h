@@ -2,9 +2,11 @@
 // that receipts print, cached per logo version and paper width.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "api/request.h"
+#include "printing/logo.h"
 
 namespace zemora {
 

@@ -1,6 +1,7 @@
 #include "printing/print_day.h"
 
 #include "api/error.h"
+#include "api/without_database.h"
 #include "app/app.h"
 #include "platform/printers.h"
 #include "printing/day_rows.h"
@@ -29,12 +30,15 @@ Reply printDay(App& app, Request& req, const User* user) {
       settingText(s, "shop_name") + " - Day summary", receiptLogo(app, s, width), width,
       dayRows(d, settingText(s, "currency"), user->full_name, user->IsAdmin()), {"Zemora POS"},
       settingText(s, "cut_paper") == "1");
+  bool sameDatabase = true;
   try {
-    platform::printRaw(settingText(s, "printer_name"), bytes, "Day summary");
+    sameDatabase = withoutDatabase(
+        app, req, [&] { platform::printRaw(settingText(s, "printer_name"), bytes, "Day summary"); });
   } catch (const platform::PrintError& e) {
     throw apiErr(502, std::string("Printing failed: ") + e.what());
   }
-  audit(*app.db, user, "report.day_printed", 0, "", {{"date", textOf(d, "date")}});
+  if (sameDatabase)
+    audit(*app.db, user, "report.day_printed", 0, "", {{"date", textOf(d, "date")}});
   return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "api/error.h"
 #include "api/helpers.h"
+#include "api/without_database.h"
 #include "app/app.h"
 #include "platform/printers.h"
 #include "printing/logo_api.h"
@@ -9,6 +10,7 @@
 #include "printing/receipt.h"
 #include "sales/print_count.h"
 #include "store/settings.h"
+#include "util/log.h"
 #include "util/text.h"
 
 namespace zemora {
@@ -24,12 +26,18 @@ bool flagOn(const json& s, const char* key) {
   return settingText(s, key) == "1";
 }
 
+// The spooler's reasons often end in a full stop of their own.
+std::string withoutFinalStop(std::string text) {
+  while (!text.empty() && text.back() == '.') text.pop_back();
+  return text;
+}
+
 }  // namespace
 
-Reply apiPrinters(App&, Request&, const User*) {
+Reply apiPrinters(App& app, Request& req, const User*) {
   platform::PrinterList list;
   try {
-    list = platform::listPrinters();
+    withoutDatabase(app, req, [&] { list = platform::listPrinters(); });
   } catch (const platform::PrintError& e) {
     throw std::runtime_error(std::string("could not list printers: ") + e.what());
   }
@@ -52,14 +60,22 @@ Reply printSale(App& app, Request& req, const User* user) {
     bool drawer = i == 0 && r.printCount == 0 && flagOn(s, "open_drawer") && r.cash > 0;
     bytes += renderReceiptEscPos(r, logo, i + r.printCount, cut, drawer);
   }
+  bool sameDatabase = true;
   try {
-    platform::printRaw(settingText(s, "printer_name"), bytes,
-                       strf("Receipt %lld", static_cast<long long>(r.receiptNo)));
+    sameDatabase = withoutDatabase(app, req, [&] {
+      platform::printRaw(settingText(s, "printer_name"), bytes,
+                         strf("Receipt %lld", static_cast<long long>(r.receiptNo)));
+    });
   } catch (const platform::PrintError& e) {
-    throw apiErr(502, std::string("Printing failed: ") + e.what() +
+    throw apiErr(502, "Printing failed: " + withoutFinalStop(e.what()) +
                           ". The sale is saved \u2014 check the printer and press Print again.");
   }
-  recordPrint(*app.db, user, id);
+  // After a restore the same id may name another sale, or none.
+  if (sameDatabase)
+    recordPrint(*app.db, user, id);
+  else
+    logLine(strf("print: receipt %lld printed while a backup was restored; its print is not counted",
+                 static_cast<long long>(r.receiptNo)));
   return json{{"printed", true}, {"copies", copies}};
 }
 
@@ -93,7 +109,7 @@ Reply printTest(App& app, Request& req, const User*) {
       {widthRuler(w), "If the line of numbers above fits on one line, the width is right."},
       flagOn(s, "cut_paper"));
   try {
-    platform::printRaw(printer, bytes, "Zemora POS test");
+    withoutDatabase(app, req, [&] { platform::printRaw(printer, bytes, "Zemora POS test"); });
   } catch (const platform::PrintError& e) {
     throw apiErr(502, std::string("Printing failed: ") + e.what());
   }

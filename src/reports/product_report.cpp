@@ -7,10 +7,10 @@
 #include <numeric>
 
 #include "api/helpers.h"
+#include "api/json_text.h"
 #include "app/app.h"
 #include "reports/handlers.h"
 #include "reports/json_object.h"
-#include "reports/long_answer.h"
 #include "reports/product_sums.h"
 #include "util/money.h"
 
@@ -119,7 +119,7 @@ Reply productReport(App& app, Request& req, const User* user) {
   out += "],\"to\":";
   appendJSONString(out, r.lastDay);
   out += '}';
-  sendLongJSON(req, std::move(out));
+  writeJSONText(req.res, std::move(out));
   return Reply::written();
 }
 

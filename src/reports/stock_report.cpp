@@ -3,11 +3,11 @@
 // the whole catalogue.
 #include <unordered_map>
 
+#include "api/json_text.h"
 #include "app/app.h"
 #include "catalogue/products.h"
 #include "reports/handlers.h"
 #include "reports/json_object.h"
-#include "reports/long_answer.h"
 #include "reports/product_sums.h"
 #include "store/clock.h"
 #include "util/money.h"
@@ -57,7 +57,7 @@ Reply stockReport(App& app, Request& req, const User* user) {
             .close();
       });
   out += "]}";
-  sendLongJSON(req, std::move(out));
+  writeJSONText(req.res, std::move(out));
   return Reply::written();
 }
 

@@ -1,6 +1,7 @@
 #include "store/db.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_map>
 #include <utility>
 
@@ -253,7 +254,10 @@ std::optional<std::string> querier::queryText(std::string_view sql, const Args& 
 // --- Pool ----------------------------------------------------------------
 
 Pool::Pool(std::string uri, std::string onConnect)
-    : uri_(std::move(uri)), onConnect_(std::move(onConnect)) {}
+    : uri_(std::move(uri)), onConnect_(std::move(onConnect)) {
+  static std::atomic<uint64_t> opened{0};
+  serial_ = ++opened;
+}
 
 Pool::~Pool() {
   close();

@@ -113,6 +113,10 @@ class Pool : public querier {
   // come back.
   void close();
 
+  // Different for every pool this process opens: tells the database opened
+  // again after a restore from the one that was open before.
+  uint64_t serial() const { return serial_; }
+
  protected:
   Conn& acquire() override;
   void release(Conn& c) override;
@@ -121,6 +125,7 @@ class Pool : public querier {
   friend class Tx;
   std::string uri_;
   std::string onConnect_;
+  uint64_t serial_;
   PoolLimits limits_;
   std::mutex mu_;
   std::condition_variable freed_;

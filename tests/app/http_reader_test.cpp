@@ -127,6 +127,27 @@ TEST(RequestReader, AChunkedBodyIsRefusedOnceItPassesTheLimit) {
   EXPECT_EQ(up.feed(upHead.data(), upHead.size()), Step::More);
 }
 
+// Reading stays linear in the body's size however small its chunks: a
+// million one-byte chunks arriving together are read at once (taking each
+// off the front of the buffer one by one would take hours here).
+TEST(RequestReader, ManySmallChunksAreReadInOnePass) {
+  const size_t chunks = 1'000'000;
+  std::string bytes = "POST /upload HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n";
+  std::string want;
+  for (size_t i = 0; i < chunks; ++i) {
+    char c = static_cast<char>('a' + i % 26);
+    bytes += "1\r\n"s + c + "\r\n";
+    want += c;
+  }
+  bytes += "0\r\n\r\n";
+  for (size_t piece : {bytes.size(), size_t{65536}}) {
+    RequestReader r(ReaderLimits{}, [&](const httplib::Request&) { return chunks; });
+    ASSERT_EQ(feedInPieces(r, bytes, piece), Step::Done) << piece;
+    EXPECT_EQ(r.held(), want.size()) << piece;  // the framing is not kept
+    EXPECT_EQ(r.take().body, want) << piece;
+  }
+}
+
 TEST(RequestReader, KeepAliveFollowsTheVersionAndConnectionHeader) {
   struct Case {
     const char* head;

@@ -39,6 +39,23 @@ json counts(int created, int updated, int skipped, json problems = json::array()
   return {{"created", created}, {"updated", updated}, {"skipped", skipped}, {"problems", problems}};
 }
 
+// A shop's whole price list in one go: 100,000 rows with every column fit
+// the import's body and value limits. (Single-letter names are skipped, so
+// the database has no work to do.)
+TEST_F(Import, AHundredThousandRowPriceListIsTaken) {
+  json rows = json::array();
+  for (int i = 0; i < 100000; ++i)
+    rows.push_back({{"name", "x"},
+                    {"barcode", "600" + std::to_string(1000000000 + i)},
+                    {"category", "Beverages and soft drinks"},
+                    {"unit", "sachet"},
+                    {"cost_price", 123456},
+                    {"sell_price", 234567},
+                    {"stock", 1000},
+                    {"reorder_level", 100}});
+  EXPECT_EQ(imported(std::move(rows)), counts(0, 0, 100000));
+}
+
 TEST_F(Import, NewRowsCreateProductsWithTheirOpeningStock) {
   json got = imported({
       {{"name", "  Milo   3 in 1  "},
@@ -365,16 +382,19 @@ TEST_F(Import, OnlyAnAdminImportsAndAnOversizedFileIsRefused) {
   EXPECT_EQ(r.status, 403);
   EXPECT_EQ(r.error(), "Only an admin can do this.");
 
-  json big = json::array();
-  for (int i = 0; i < 100000; ++i)
-    big.push_back({{"name", "Product number " + std::to_string(i)}, {"sell_price", i}});
-  r = import(big);
+  // One byte past the import's limit.
+  std::string rows = R"({"rows":[{"name":"Oats","unit":")";
+  rows += std::string(kImportBody - rows.size() - 4 + 1, 'x') + R"("}]})";
+  ASSERT_EQ(rows.size(), kImportBody + 1);
+  r = admin.raw("POST", "/api/products/import", rows, {{"X-Zemora", "1"}});
   EXPECT_EQ(r.status, 413);
   EXPECT_EQ(r.error(), "The request is too large.");
   EXPECT_EQ(count("SELECT count(*) FROM products"), 0);
 
   // A large file that fits is taken whole.
-  big.erase(big.begin() + 5000, big.end());
+  json big = json::array();
+  for (int i = 0; i < 5000; ++i)
+    big.push_back({{"name", "Product number " + std::to_string(i)}, {"sell_price", i}});
   EXPECT_EQ(imported(big), counts(5000, 0, 0));
   EXPECT_EQ(count("SELECT count(*) FROM products"), 5000);
 }

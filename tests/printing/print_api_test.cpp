@@ -205,6 +205,19 @@ TEST_F(PrintApi, AStoppedQueueOrAMissingPrinterFailsAndCountsNothing) {
   EXPECT_EQ(printCount(id), 1);
 }
 
+// The spooler's reason ends in a full stop of its own; the answer does not
+// add a second one.
+TEST_F(PrintApi, AMissingPrinterIsNamedWithOneFullStop) {
+  int64_t id = cashSale(cashier);
+  setSetting(db(), "printer_name", "NoSuchPrinter");
+  Resp r = print(cashier, id);
+  EXPECT_EQ(r.status, 502);
+  EXPECT_EQ(r.error(),
+            "Printing failed: cannot open printer \"NoSuchPrinter\": The printer or class does not "
+            "exist" + kSaved);
+  EXPECT_EQ(r.error().find(".."), std::string::npos) << r.error();
+}
+
 TEST_F(PrintApi, ListsThePrinters) {
   Resp r = cashier.get("/api/printers");
   ASSERT_EQ(r.status, 200) << r.text;

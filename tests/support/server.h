@@ -47,6 +47,7 @@ class TestServer {
   Pool& db() { return *app_->db; }
   int port() const { return server_->port(); }
   const std::string& dataDir() const { return dir_.path(); }
+  HttpServer& http() { return *server_; }
 
  private:
   TempDir dir_;
