@@ -50,9 +50,10 @@ TEST_F(Import, NewRowsCreateProductsWithTheirOpeningStock) {
        {"stock", 12},
        {"reorder_level", 3}},
       {{"name", "Ama oats"}},
-      {{"name", "Kivo gari"}, {"stock", -4}, {"reorder_level", -2}},
+      {{"name", "Kivo gari"}, {"stock", -4}},
+      {{"name", "Kivo rice"}, {"stock", 4}, {"reorder_level", -2}},
   });
-  EXPECT_EQ(got, counts(3, 0, 0));
+  EXPECT_EQ(got, counts(3, 0, 1, {"Row 5 (Kivo rice): low-stock level cannot be negative"}));
 
   json milo = row(idOf("Milo 3 in 1"));
   EXPECT_EQ(milo["barcode"], "600123");
@@ -82,11 +83,13 @@ TEST_F(Import, NewRowsCreateProductsWithTheirOpeningStock) {
   EXPECT_EQ(oats["reorder_level"], 0);
   EXPECT_EQ(movements(oats["id"]), json::array());
 
-  // The product form's checks do not apply to imported rows.
+  // A negative opening stock is taken, as the product form takes it; a
+  // negative low-stock level is not, as the form refuses it.
   json gari = row(idOf("Kivo gari"));
   EXPECT_EQ(gari["stock"], -4);
-  EXPECT_EQ(gari["reorder_level"], -2);
+  EXPECT_EQ(gari["reorder_level"], 0);
   EXPECT_EQ(movements(gari["id"])[0]["qty"], -4);
+  EXPECT_EQ(count("SELECT count(*) FROM products WHERE name = 'Kivo rice'"), 0);
 }
 
 TEST_F(Import, MatchesByBarcodeFirstThenByNameWithoutLetterCase) {
