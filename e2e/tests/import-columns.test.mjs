@@ -7,6 +7,7 @@ import os from 'node:os';
 import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { apiClient, launchBrowser, startServer, stepper } from '../lib/harness.mjs';
+import { boxes, inside, lowContrast, SCREENS, settled } from '../lib/layout.mjs';
 
 const ADMIN = { full_name: 'Ama Owusu', username: 'ama', password: '4321' };
 const FIELDS = ['Name', 'Barcode', 'Category', 'Unit', 'Cost price', 'Selling price', 'Stock', 'Low-stock level'];
@@ -62,6 +63,23 @@ describe('matching the columns of an imported file', () => {
     assert.deepEqual(matched, ['Item Name', 'Item Code', 'Not in file', 'Not in file', 'Not in file', 'Unit Price', 'Qty', 'Low-stock level']);
     await dialog().getByText('Not used: Note.').waitFor();
     assert.deepEqual(await previewRows(), [['Milo tin', 'M1', '—', '—', '—', '12.00', '3', '2']]);
+  });
+
+  step('the column choices fit both screens, take the keyboard and can be read', async () => {
+    for (const screen of SCREENS) {
+      await page.setViewportSize(screen);
+      await settled(page);
+      const [modal] = await boxes(page, '.modal');
+      assert.ok(modal && inside(modal, { x: 0, y: 0, ...screen }), `the dialog fits ${screen.width} x ${screen.height}`);
+      for (const f of FIELDS) {
+        await columnFor(f).focus();
+        assert.equal(await columnFor(f).evaluate((s) => s === document.activeElement), true, `${f} takes the focus`);
+        const [box] = await boxes(page, `select[aria-label="Column for ${f}"]`, '.modal');
+        assert.ok(box && inside(box, modal), `${f} shows inside the dialog at ${screen.width} x ${screen.height}`);
+      }
+      assert.deepEqual(await lowContrast(page, '.modal'), []);
+    }
+    await page.setViewportSize(SCREENS[0]);
   });
 
   step('changing a column moves it, and the import follows the change', async () => {
