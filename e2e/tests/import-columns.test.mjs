@@ -8,6 +8,7 @@ import path from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { apiClient, launchBrowser, startServer, stepper } from '../lib/harness.mjs';
 import { boxes, inside, lowContrast, SCREENS, settled } from '../lib/layout.mjs';
+import { openSignedIn, setUpShop } from '../lib/shop-page.mjs';
 
 const ADMIN = { full_name: 'Ama Owusu', username: 'ama', password: '4321' };
 const FIELDS = ['Name', 'Barcode', 'Category', 'Unit', 'Cost price', 'Selling price', 'Stock', 'Low-stock level'];
@@ -39,14 +40,10 @@ describe('matching the columns of an imported file', () => {
     page.setDefaultTimeout(15000);
     page.on('pageerror', (e) => console.error(`page error: ${e.message}`));
     admin = apiClient(server.base);
-    await admin.post('/setup', { ...ADMIN, shop: { shop_name: 'Mensah Provisions' } });
-    await admin.post('/login', { username: ADMIN.username, password: ADMIN.password });
+    await setUpShop(admin, ADMIN);
     await admin.post('/products', { name: '-Promo pack', cost_price: 500, sell_price: 700, stock: 4 });
     await admin.post('/products', { name: '=Lucky dip', barcode: '+100', sell_price: 200, stock: 1 });
-    const res = await page.request.post(`${server.base}/api/login`, { headers: { 'X-Zemora': '1' }, data: { username: ADMIN.username, password: ADMIN.password } });
-    assert.equal(res.status(), 200);
-    await page.goto(`${server.base}/#/products`);
-    await page.locator('.product-table').waitFor();
+    await openSignedIn({ page, base: server.base, user: ADMIN, route: '/products', ready: '.product-table' });
   });
 
   after(async () => {
