@@ -81,20 +81,22 @@ describe('product files against the shop program', () => {
     // Name, Barcode, Category, Unit, Cost price, Selling price, Stock, Low-stock level
     assert.deepEqual(cells, [
       ['Key soap', '7001', '—', '—', '—', '12.50', '30', '—'],
-      ['Omo small', '7002', '—', '—', '—', '—', '5', '—'],
       ['Bad row', '7009', '—', '—', '—', '-5.00', '1', '—'],
       ['Gino tin', '—', '—', '—', '—', '7.00', '4', '—'],
     ]);
-    await dialog().getByRole('button', { name: 'Import 4 products' }).click();
-    await dialog().getByText('2 new products added, 1 updated, 1 skipped.').waitFor();
+    // A price that does not read is its row's problem, not a price left out.
+    await dialog().getByText('Row 3 (Omo small): selling price “1.234,50” is not a number').waitFor();
+    await dialog().getByRole('button', { name: 'Import 3 products' }).click();
+    await dialog().getByText('1 new products added, 1 updated, 2 skipped.').waitFor();
     await dialog().getByRole('alert').getByText(/Bad row\): negative price skipped/).waitFor();
-    await toast('2 added, 1 updated.').waitFor();
+    await dialog().getByRole('alert').getByText(/Omo small\): selling price/).waitFor();
+    await toast('1 added, 1 updated.').waitFor();
     await dialog().getByRole('button', { name: 'Done' }).click();
     const list = await api('GET', '/products');
     const soap = list.find((p) => p.name === 'Key soap');
     assert.equal(soap.sell_price, 1250);
     assert.equal(soap.stock, 20, 'existing stock stays without the option');
-    assert.equal(list.find((p) => p.name === 'Omo small').sell_price, 0);
+    assert.equal(list.find((p) => p.name === 'Omo small'), undefined);
     assert.equal(list.find((p) => p.name === 'Gino tin').stock, 4);
     await page.locator('.product-table .name-wrap', { hasText: 'Gino tin' }).waitFor();
   });

@@ -113,7 +113,7 @@ DateRange dateRange(const Request& req) {
   auto a = parseDay(from), b = parseDay(to);
   if (!a || !b) throw apiErr(400, "Dates must look like 2026-10-17");
   if (*b < *a) std::swap(a, b);
-  return DateRange{*a, *b, *a + " 00:00:00", nextDay(*b) + " 00:00:00"};
+  return DateRange{*a, *b, *a + " 00:00:00", dayEndBound(*b)};
 }
 
 bool allowedHost(const std::string& host) {

@@ -7,18 +7,20 @@
 namespace zemora {
 namespace {
 
-// The first code point of a UTF-8 text; a byte that starts no valid
-// sequence is taken as itself.
-uint32_t firstCodePoint(std::string_view s) {
+// The first code point of a UTF-8 text and its length in bytes; a byte that
+// starts no valid sequence is taken as itself.
+uint32_t firstCodePoint(std::string_view s, size_t* size = nullptr) {
   auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
   unsigned char c = b(0);
   size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (size) *size = 1;
   if (len <= 1 || s.size() < len) return c;
   uint32_t cp = c & (0x7F >> len);
   for (size_t i = 1; i < len; ++i) {
     if ((b(i) & 0xC0) != 0x80) return c;
     cp = (cp << 6) | (b(i) & 0x3F);
   }
+  if (size) *size = len;
   return cp;
 }
 
@@ -31,6 +33,16 @@ bool isSpace(uint32_t cp) {
 
 bool isDigit(char c) {
   return c >= '0' && c <= '9';
+}
+
+// The text without the white space it begins with.
+std::string_view afterSpaces(std::string_view s) {
+  while (!s.empty()) {
+    size_t len = 1;
+    if (!isSpace(firstCodePoint(s, &len))) break;
+    s.remove_prefix(len);
+  }
+  return s;
 }
 
 bool needsQuotes(std::string_view s) {
@@ -64,12 +76,20 @@ bool plainNumber(std::string_view s) {
   return whole && i == s.size();
 }
 
+bool formulaGuarded(std::string_view text) {
+  if (text.empty()) return false;
+  // A spreadsheet runs a cell that starts like this as a formula, and some
+  // trim the blanks in front of it first.
+  bool sign = std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+  std::string_view rest = afterSpaces(text);
+  if (!rest.empty() && std::string_view("=+-@").find(rest.front()) != std::string_view::npos)
+    sign = true;
+  return sign && !plainNumber(trim(text));
+}
+
 std::string csvCell(std::string_view text) {
   std::string cell;
-  // A spreadsheet runs a cell that starts like this as a formula.
-  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos &&
-      !plainNumber(text))
-    cell = "'";
+  if (formulaGuarded(text)) cell = "'";
   cell += text;
   if (!needsQuotes(cell)) return cell;
   std::string out = "\"";
@@ -118,7 +138,8 @@ std::string cleanExportName(std::string_view name) {
   if (out.size() >= 4 && out.compare(out.size() - 4, 4, ".csv") == 0) out.resize(out.size() - 4);
   // Room for " (n).csv" within the 255 bytes a file name may have.
   if (out.size() > 200) out = trim(out.substr(0, 200));
-  if (out.empty()) out = "export";
+  // Only dots (and blanks) would make a hidden file, or none at all.
+  if (out.find_first_not_of(". ") == std::string::npos) out = "export";
   return out;
 }
 

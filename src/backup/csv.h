@@ -10,9 +10,14 @@ namespace zemora {
 
 using CsvRow = std::vector<std::string>;
 
-// One cell as written between the commas. A text that a spreadsheet would
-// run as a formula gets a leading apostrophe; a cell is quoted when it holds
-// a comma, a double quote, CR or LF, begins with white space, or is "\.".
+// True when a spreadsheet would run the text as a formula: it begins with
+// "=", "+", "-", "@", a tab or a CR, or with white space and then one of
+// the first four; a plain number (blanks around it allowed) is never one.
+bool formulaGuarded(std::string_view text);
+
+// One cell as written between the commas. A text that formulaGuarded finds
+// gets a leading apostrophe; a cell is quoted when it holds a comma, a
+// double quote, CR or LF, begins with white space, or is "\.".
 std::string csvCell(std::string_view text);
 
 // True for a number as people type it: optional sign, digits (optionally in
@@ -24,7 +29,7 @@ std::string csvFile(const CsvRow& headings, const std::vector<CsvRow>& rows);
 
 // A file name made safe: every run of characters other than letters, digits,
 // blank, ".", "_", "(", ")" and "-" becomes one "-", the ends are trimmed, a
-// trailing ".csv" is dropped; "export" when nothing is left.
+// trailing ".csv" is dropped; "export" when nothing but dots is left.
 std::string cleanExportName(std::string_view name);
 
 }  // namespace zemora

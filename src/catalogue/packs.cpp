@@ -16,6 +16,9 @@ namespace zemora {
 namespace {
 
 const char* kPackColumns = "id, product_id, name, qty, sell_price, barcode, active";
+const char* kPackOrder = "ORDER BY product_id, qty DESC, id";
+// Up to this many products, their packs are looked up by id.
+constexpr size_t kFewProducts = 200;
 
 pack readPack(const Row& r) {
   pack p;
@@ -74,12 +77,20 @@ void attachPacks(querier& q, json& products) {
     byId[p.at("id").get<int64_t>()] = &p;
   }
   if (byId.empty()) return;
-  q.each(std::string("SELECT ") + kPackColumns +
-             " FROM product_packs WHERE active = 1 ORDER BY product_id, qty DESC, id",
-         {}, [&](const Row& r) {
-           auto it = byId.find(r.integer(1));
-           if (it != byId.end()) (*it->second)["packs"].push_back(packJSON(readPack(r)));
-         });
+  auto add = [&](const Row& r) {
+    auto it = byId.find(r.integer(1));
+    if (it != byId.end()) (*it->second)["packs"].push_back(packJSON(readPack(r)));
+  };
+  std::string sql = std::string("SELECT ") + kPackColumns + " FROM product_packs WHERE active = 1";
+  // A short list (a search, the low-stock warnings) reads only its own packs.
+  if (byId.size() <= kFewProducts) {
+    json ids = json::array();
+    for (const auto& [id, p] : byId) ids.push_back(id);
+    q.each(sql + " AND product_id IN (SELECT value FROM json_each(?)) " + kPackOrder, {ids.dump()},
+           add);
+  } else {
+    q.each(sql + " " + kPackOrder, {}, add);
+  }
 }
 
 void cleanPacks(std::vector<packReq>& packs) {

@@ -6,8 +6,17 @@
 
 namespace zemora {
 
+std::string cleanProductName(std::string_view name) {
+  // Control characters are unseen in the form and on the receipt: they count
+  // as blanks, so no name holds one that nobody can see to take out.
+  std::string s(name);
+  for (char& c : s)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+  return collapseSpaces(s);
+}
+
 void productReq::clean() {
-  name = collapseSpaces(name);
+  name = cleanProductName(name);
   barcode = trim(barcode);
   unit = trim(unit);
   if (unit.empty()) unit = "pc";

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalogue/packs.h"
@@ -32,6 +33,10 @@ struct productReq {
   // 400 apiErr on the first fault.
   void clean();
 };
+
+// A product name as stored: control characters count as white space, every
+// run of white space is one blank, the ends are trimmed.
+std::string cleanProductName(std::string_view name);
 
 // Reads the request body; 400 "Invalid request: ..." for members of the
 // wrong type.

@@ -99,6 +99,7 @@ Reply updateProduct(App& app, Request& req, const User* user) {
         "sell_price = ?, reorder_level = ?, active = ?, updated_at = ? WHERE id = ?",
         {r.name, textOrNull(r.barcode), idOrNull(category), r.unit, r.cost_price, r.sell_price,
          r.reorder_level, active, nowStr(), id});
+    checkWorthAfterPrices(tx, id, oldSell, r.sell_price, oldCost, r.cost_price);
     if (r.sell_price != oldSell || r.cost_price != oldCost)
       logPriceChange(tx, user, id, r.name, oldSell, r.sell_price, oldCost, r.cost_price, r.reason);
     json details = {{"name", r.name}};
@@ -128,6 +129,7 @@ Reply changePrice(App& app, Request& req, const User* user) {
     if (sell == oldSell && newCost == oldCost) return;
     tx.exec("UPDATE products SET sell_price = ?, cost_price = ?, updated_at = ? WHERE id = ?",
             {sell, newCost, nowStr(), id});
+    checkWorthAfterPrices(tx, id, oldSell, sell, oldCost, newCost);
     logPriceChange(tx, user, id, old["name"].get<std::string>(), oldSell, sell, oldCost, newCost,
                    reason);
   });

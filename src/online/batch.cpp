@@ -1,5 +1,8 @@
 #include "online/batch.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "store/settings.h"
 #include "util/text.h"
 
@@ -42,37 +45,59 @@ json saleOf(const Row& r) {
 
 }  // namespace
 
+int64_t voidCursor(querier& q, const std::string& cursor) {
+  size_t bar = cursor.find('|');
+  if (bar == std::string::npos) return std::max<int64_t>(parseInt64(cursor).value_or(0), 0);
+  // Written by earlier versions: the cancellation time and sale id of the
+  // last cancellation sent. What was cancelled after that sale's entry has
+  // not gone out, whatever its time and id.
+  std::string at = cursor.substr(0, bar);
+  int64_t saleId = parseInt64(cursor.substr(bar + 1)).value_or(0);
+  if (int64_t entry = q.queryInt(
+          "SELECT max(id) FROM audit_log WHERE action = 'sale.void' AND entity_id = ?", {saleId}))
+    return entry;
+  return q.queryInt(
+      "SELECT max(a.id) FROM audit_log a JOIN sales s ON s.id = a.entity_id "
+      "WHERE a.action = 'sale.void' AND s.voided_at < ?",
+      {at});
+}
+
 OnlineBatch onlineNext(querier& q) {
   OnlineBatch b;
   std::string epoch = setting(q, "online_epoch");
   int64_t upto = parseInt64(setting(q, "online_upto")).value_or(0);
-  std::string cursor = setting(q, "online_voids_since");
+  // Read before the sales: a sale read afterwards as cancelled has its entry
+  // above this mark, and one cancelled later is found by the next batch.
+  int64_t newest = q.queryInt("SELECT max(id) FROM audit_log");
+  int64_t since = voidCursor(q, setting(q, "online_voids_since"));
   b.upto = upto;
-  b.voidsSince = cursor;
+
+  // Cancellations of sales the service already holds come first, in the
+  // order they were made; the cursor only passes what went out.
+  std::vector<int64_t> cancelled;
+  int64_t lastEntry = since;
+  q.each(
+      "SELECT id, entity_id FROM audit_log WHERE id > ? AND id <= ? AND action = 'sale.void' "
+      "AND entity_id <= ? ORDER BY id LIMIT ?",
+      {since, newest, upto, kOnlineBatch}, [&](const Row& r) {
+        lastEntry = r.integer(0);
+        cancelled.push_back(r.integer(1));
+      });
+  bool full = cancelled.size() >= size_t(kOnlineBatch);
+  // With room to spare every entry up to `newest` is accounted for: the
+  // cancellations above, and the new sales below carry their status.
+  b.voidsSince = std::to_string(full ? lastEntry : std::max(newest, since));
 
   json sales = json::array();
-  q.each(std::string("SELECT ") + kSaleColumns + "WHERE id > ? ORDER BY id LIMIT ?",
-         {upto, kOnlineBatch}, [&](const Row& r) { sales.push_back(saleOf(r)); });
-  if (!sales.empty()) b.upto = sales.back()["id"].get<int64_t>();
-
-  if (sales.size() < size_t(kOnlineBatch)) {
-    size_t bar = cursor.find('|');
-    std::string since = cursor.substr(0, bar);
-    int64_t sinceId = bar == std::string::npos ? 0 : parseInt64(cursor.substr(bar + 1)).value_or(0);
-    int64_t room = kOnlineBatch - int64_t(sales.size());
-    std::string lastAt;
-    int64_t lastId = 0;
-    q.each(std::string("SELECT ") + kSaleColumns +
-               "WHERE status = 'voided' AND id <= ? AND "
-               "(voided_at > ? OR (voided_at = ? AND id > ?)) "
-               "ORDER BY voided_at, id LIMIT ?",
-           {upto, since, since, sinceId, room}, [&](const Row& r) {
-             sales.push_back(saleOf(r));
-             lastAt = r.text(18);
-             lastId = r.integer(0);
-           });
-    if (lastId != 0) b.voidsSince = lastAt + "|" + std::to_string(lastId);
+  if (!full) {
+    q.each(std::string("SELECT ") + kSaleColumns + "WHERE id > ? ORDER BY id LIMIT ?",
+           {upto, kOnlineBatch - int64_t(cancelled.size())},
+           [&](const Row& r) { sales.push_back(saleOf(r)); });
+    if (!sales.empty()) b.upto = sales.back()["id"].get<int64_t>();
   }
+  for (int64_t id : cancelled)
+    q.each(std::string("SELECT ") + kSaleColumns + "WHERE id = ? AND status = 'voided'", {id},
+           [&](const Row& r) { sales.push_back(saleOf(r)); });
 
   for (auto& s : sales) {
     q.each(

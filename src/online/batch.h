@@ -17,8 +17,18 @@ struct OnlineBatch {
   size_t count = 0;        // sales in the batch
 };
 
-// New sales above "online_upto" (at most 500), then, when there is room,
-// cancellations of sales already sent, after the void cursor.
+// The void cursor "online_voids_since" is the id of the last activity entry
+// (audit_log, which only grows) whose cancellation is accounted for, as
+// decimal text. Cancellations are found by their "sale.void" entries, so each
+// goes out exactly once whatever the times and ids of the sales. Empty means
+// none yet; the "voided_at|sale id" of earlier versions is read as the entry
+// of that sale's cancellation.
+int64_t voidCursor(querier& q, const std::string& cursor);
+
+// Cancellations of sales already sent (by "online_upto"), after the void
+// cursor and at most 500, then new sales above "online_upto" in the room
+// left. In the payload the new sales come first. Read it inside one
+// transaction, so that the sales and the cursor agree.
 OnlineBatch onlineNext(querier& q);
 
 }  // namespace zemora

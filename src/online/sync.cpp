@@ -33,9 +33,10 @@ void onlineSync(App& app, const std::string& token, bool forced) {
     {
       std::shared_lock lock(app.mu);
       if (!app.db) throw std::runtime_error("database closed");
-      if (setting(*app.db, "online_epoch").empty())
-        setSettings(*app.db, {{"online_epoch", newEpoch()}});
-      batch = onlineNext(*app.db);
+      batch = withTx(*app.db, [&](Tx& tx) {
+        if (setting(tx, "online_epoch").empty()) setSettings(tx, {{"online_epoch", newEpoch()}});
+        return onlineNext(tx);
+      });
       lastSync = setting(*app.db, "online_last_sync");
     }
     if (batch.count == 0 && (n > 0 || !(forced || longAgo(lastSync)))) return;

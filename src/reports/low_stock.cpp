@@ -11,12 +11,7 @@ nlohmann::json lowStockList(querier& q, LowOrder order, int limit) {
   sql += order == LowOrder::kShortfall ? "stock - reorder_level, name, id" : "stock, name, id";
   sql += " LIMIT ?";
   nlohmann::json rows = q.queryMaps(sql, {limit});
-  for (nlohmann::json& r : rows) {
-    nlohmann::json packs = nlohmann::json::array();
-    for (const pack& p : packsFor(q, r["id"].get<int64_t>()))
-      if (p.Active) packs.push_back(packJSON(p));
-    r["packs"] = std::move(packs);
-  }
+  attachPacks(q, rows);
   return rows;
 }
 

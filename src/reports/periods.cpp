@@ -29,7 +29,7 @@ DayBounds dayBounds(Clock::time_point moment) {
 }
 
 DayBounds dayBounds(const std::string& day) {
-  return {day + " 00:00:00", addDays(day, 1) + " 00:00:00"};
+  return {day + " 00:00:00", dayEndBound(day)};
 }
 
 std::string addDays(const std::string& day, int n) {

@@ -19,7 +19,7 @@ Reply stockReport(App& app, Request& req, const User* user) {
   std::string since = localTimeStr(clockNow() - std::chrono::hours(24 * 30));
   // No sale is dated after the end of time; the upper bound only closes the
   // window.
-  LineSpan span = spanOf(db, since, "9999-12-31 23:59:59");
+  LineSpan span = spanOf(db, since, dayEndBound("9999-12-31"));
   std::unordered_map<int64_t, int64_t> sold;
   for (const ProductSum& s : sumByProduct(db, span)) sold[s.productId] = s.qty;
   auto packs = activePackTexts(db);

@@ -33,7 +33,9 @@ Reply adjustStock(App& app, Request& req, const User* user) {
     json p = tx.queryMap("SELECT name, cost_price, stock FROM products WHERE id = ?", {productId});
     int64_t cost = p["cost_price"].get<int64_t>();
     int64_t value = moneyMul(qty, cost);
-    moneyAdd(p["stock"].get<int64_t>(), qty);
+    int64_t after = 0;
+    if (__builtin_add_overflow(p["stock"].get<int64_t>(), qty, &after))
+      throw apiErr(400, "That quantity is too large.");
     moveStock(tx, StockMove{.productId = productId,
                             .qty = qty,
                             .kind = "adjust",

@@ -3,6 +3,7 @@
 #include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
+#include "catalogue/stock_move.h"
 #include "stock/body.h"
 #include "stock/limits.h"
 #include "store/audit.h"
@@ -73,6 +74,10 @@ Reply setCounted(App& app, Request& req, const User* user) {
           {id, productId});
     }
     if (changed == 0) throw apiErr(404, "That product in this count not found");
+    // The count becomes the stock when it completes: held to the same worth.
+    if (counted)
+      tx.each("SELECT cost_price, sell_price FROM products WHERE id = ?", {productId},
+              [&](const Row& r) { checkWorth(*counted, r.integer(0), r.integer(1)); });
   });
   return {};
 }

@@ -152,6 +152,7 @@ int64_t receiveLine(Tx& tx, const Delivery& d, const DeliveryLine& l) {
   if (newCost != p.cost || newSell != p.sell) {
     tx.exec("UPDATE products SET cost_price = ?, sell_price = ?, updated_at = ? WHERE id = ?",
             {newCost, newSell, nowStr(), l.productId});
+    checkWorthAfterPrices(tx, l.productId, p.sell, newSell, p.cost, newCost);
     logPriceChange(tx, d.user, l.productId, p.name, p.sell, newSell, p.cost, newCost,
                    strf("Delivery #%lld", static_cast<long long>(d.id)));
   }

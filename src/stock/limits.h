@@ -33,7 +33,7 @@ inline int64_t boundMoney(int64_t v) {
 
 // A quantity or a stock level of either sign.
 inline int64_t boundQty(int64_t v) {
-  if (v > kMaxQty || v < -kMaxQty) tooLarge();
+  if (v > kMaxQty || v < -kMaxQty) throw apiErr(400, "That quantity is too large.");
   return v;
 }
 

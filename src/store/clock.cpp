@@ -101,4 +101,10 @@ std::string nextDay(const std::string& day) {
   return buf;
 }
 
+std::string dayEndBound(const std::string& day) {
+  // "10000-01-01" would sort before every other date.
+  if (day >= "9999-12-31") return "9999-12-31 24:00:00";
+  return nextDay(day) + " 00:00:00";
+}
+
 }  // namespace zemora

@@ -35,4 +35,9 @@ std::optional<std::string> parseDay(const std::string& text);
 // The day after `day` (YYYY-MM-DD, already valid).
 std::string nextDay(const std::string& day);
 
+// The end of the local day `day` (YYYY-MM-DD, already valid) as a bound that
+// compares as text with stored times: the next day at 00:00:00, or, after
+// the last day a four-digit year can name, "9999-12-31 24:00:00".
+std::string dayEndBound(const std::string& day);
+
 }  // namespace zemora

@@ -58,6 +58,9 @@ Reply createExpense(App& app, Request& req, const User* user) {
     method = "drawer";
     spentOn = todayStr();
   }
+  // Every list and report ends today: a later day would count nowhere, while
+  // a drawer pay-out already lowered the shift's cash.
+  if (spentOn > todayStr()) throw apiErr(400, "The date cannot be after today.");
 
   int64_t id = withTx(*app.db, [&](Tx& tx) {
     json shift = nullptr;

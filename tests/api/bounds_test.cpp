@@ -172,9 +172,11 @@ TEST_F(Bounds, TheLargestAcceptedFiguresStillLetTheShopTrade) {
     EXPECT_EQ(payout.status, 200) << payout.text;
   }
   ASSERT_EQ(admin.put("/api/settings", {{"receipt_start_no", "1000000000"}}).status, 200);
+  // A stock movement, too, is worth at most the largest amount: the largest
+  // stock owed at the largest price, but at a smaller cost.
   Resp product = admin.post("/api/products", {{"name", "Gold bar"},
                                               {"sell_price", kMaxAmount},
-                                              {"cost_price", kMaxAmount},
+                                              {"cost_price", kMaxAmount / kMaxCount},
                                               {"stock", -kMaxCount},
                                               {"reorder_level", kMaxCount}});
   ASSERT_EQ(product.status, 200) << product.text;

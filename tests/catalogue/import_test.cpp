@@ -67,9 +67,10 @@ TEST_F(Import, NewRowsCreateProductsWithTheirOpeningStock) {
        {"stock", 12},
        {"reorder_level", 3}},
       {{"name", "Ama oats"}},
-      {{"name", "Kivo gari"}, {"stock", -4}, {"reorder_level", -2}},
+      {{"name", "Kivo gari"}, {"stock", -4}},
+      {{"name", "Kivo rice"}, {"stock", 4}, {"reorder_level", -2}},
   });
-  EXPECT_EQ(got, counts(3, 0, 0));
+  EXPECT_EQ(got, counts(3, 0, 1, {"Row 5 (Kivo rice): low-stock level cannot be negative"}));
 
   json milo = row(idOf("Milo 3 in 1"));
   EXPECT_EQ(milo["barcode"], "600123");
@@ -99,11 +100,13 @@ TEST_F(Import, NewRowsCreateProductsWithTheirOpeningStock) {
   EXPECT_EQ(oats["reorder_level"], 0);
   EXPECT_EQ(movements(oats["id"]), json::array());
 
-  // The product form's checks do not apply to imported rows.
+  // A negative opening stock is taken, as the product form takes it; a
+  // negative low-stock level is not, as the form refuses it.
   json gari = row(idOf("Kivo gari"));
   EXPECT_EQ(gari["stock"], -4);
-  EXPECT_EQ(gari["reorder_level"], -2);
+  EXPECT_EQ(gari["reorder_level"], 0);
   EXPECT_EQ(movements(gari["id"])[0]["qty"], -4);
+  EXPECT_EQ(count("SELECT count(*) FROM products WHERE name = 'Kivo rice'"), 0);
 }
 
 TEST_F(Import, MatchesByBarcodeFirstThenByNameWithoutLetterCase) {
@@ -348,11 +351,7 @@ TEST_F(Import, RefusesBodiesItCannotReadAndChangesNothing) {
       {R"({"rows": [{"name": "Milo"}], "set_stock": "yes"})", ""},
       // A good row first: nothing of it may stay.
       {R"({"rows": [{"name": "Oats"}, {"name": "Milo", "stock": []}]})", ""},
-      {R"({"rows": [{"name": "Oats"}, {"name": "Milo", "sell_price": 1000000000001}]})",
-       "That amount is too large."},
-      {R"({"rows": [{"name": "Oats"}, {"name": "Milo", "stock": 1000000000001}]})",
-       "That quantity is too large."},
-      {R"({"rows": [{"name": "Oats"}, {"name": "Milo", "sell_price": 18446744073709551615}]})", ""},
+      {R"({"rows": [{"name": "Oats"}, {"name": "Milo", "row": "7"}]})", ""},
   };
   for (const auto& c : cases) {
     Resp r = admin.raw("POST", "/api/products/import", c.body, {{"X-Zemora", "1"}});
@@ -366,15 +365,136 @@ TEST_F(Import, RefusesBodiesItCannotReadAndChangesNothing) {
   EXPECT_EQ(count("SELECT count(*) FROM audit_log WHERE action = 'product.import'"), 0);
 }
 
-TEST_F(Import, AStockChangePast64BitsRollsBackTheWholeImport) {
-  int64_t id = create({{"name", "Milo"}});
+TEST_F(Import, AStockChangePast64BitsIsThatRowsProblem) {
+  int64_t id = create({{"name", "Milo"}, {"sell_price", 100}});
   // Only a database from before the entry bounds could hold such a stock.
   server.db().exec("UPDATE products SET stock = ? WHERE id = ?", {INT64_MIN + 5, id});
-  Resp r = import({{{"name", "Oats"}}, {{"name", "Milo"}, {"stock", 1000}}}, true);
-  EXPECT_EQ(r.status, 400) << r.text;
-  EXPECT_EQ(r.error(), "That quantity is too large.");
-  EXPECT_EQ(count("SELECT count(*) FROM products"), 1);
+  json got =
+      imported({{{"name", "Oats"}}, {{"name", "Milo"}, {"stock", 1000}, {"sell_price", 90}}}, true);
+  EXPECT_EQ(got, counts(1, 0, 1, {"Row 3 (Milo): that quantity is too large"}));
+  EXPECT_EQ(row(id)["sell_price"], 100) << "nothing of the row stays";
+  EXPECT_EQ(count("SELECT count(*) FROM price_changes"), 0);
+  EXPECT_EQ(count("SELECT count(*) FROM products"), 2);
   server.db().exec("UPDATE products SET stock = 0 WHERE id = ?", {id});
+}
+
+// The product form's rules hold for imported rows too, and a figure past
+// its bound is its row's problem: the other rows import.
+TEST_F(Import, FieldRulesAndBoundsAreTheRowsProblem) {
+  json bad = json::array({
+      {{"name", std::string(121, 'n')}},                                 // row 2
+      {{"name", "Oats"}, {"barcode", std::string(101, '1')}},            // row 3
+      {{"name", "Gari"}, {"unit", std::string(21, 'u')}},                // row 4
+      {{"name", "Rice"}, {"category", std::string(121, 'c')}},           // row 5
+      {{"name", "Milo"}, {"sell_price", 10'000'000'000'000}},            // row 6
+      {{"name", "Milk"}, {"cost_price", -1'000'000'000'001}},            // row 7
+      {{"name", "Soap"}, {"stock", 10'000'000'000}},                     // row 8
+      {{"name", "Salt"}, {"reorder_level", -1'000'000'001}},             // row 9
+      {{"name", "Tea"}, {"sell_price", json(18446744073709551615ull)}},  // row 10
+      {{"name", "Oil"}, {"reorder_level", -1}},                          // row 11
+      {{"name", "Good"},                                                 // row 12
+       {"sell_price", 1'000'000'000'000},
+       {"stock", 1},
+       {"cost_price", 1'000'000'000'000},
+       {"reorder_level", 1'000'000'000}},
+      {{"name", std::string("Mi\0lo\x7f 400g\x01", 12)}},  // row 13: nobody sees these
+  });
+  json got = imported(bad);
+  EXPECT_EQ(got,
+            counts(2, 0, 10,
+                   {"Row 2 (nnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnnn\xE2\x80\xA6): the product "
+                    "name is too long",
+                    "Row 3 (Oats): the barcode is too long (at most 100 characters)",
+                    "Row 4 (Gari): the unit is too long (at most 20 characters)",
+                    "Row 5 (Rice): the category name is too long (at most 120 characters)",
+                    "Row 6 (Milo): selling price too large", "Row 7 (Milk): cost price too large",
+                    "Row 8 (Soap): stock too large", "Row 9 (Salt): low-stock level too large",
+                    "Row 10 (Tea): selling price too large",
+                    "Row 11 (Oil): low-stock level cannot be negative"}));
+  EXPECT_EQ(count("SELECT count(*) FROM products"), 2);
+  EXPECT_EQ(count("SELECT count(*) FROM products WHERE name = 'Mi lo 400g'"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM categories"), 0) << "a refused row makes nothing";
+  json good = row(idOf("Good"));
+  EXPECT_EQ(good["sell_price"], 1'000'000'000'000);
+  EXPECT_EQ(good["stock"], 1);
+  EXPECT_EQ(good["reorder_level"], 1'000'000'000);
+
+  // A product that the import made can be saved from its form as it is.
+  json p = product(good["id"])["product"];
+  Resp save =
+      admin.put("/api/products/" + good["id"].dump(), {{"name", p["name"]},
+                                                       {"unit", p["unit"]},
+                                                       {"cost_price", p["cost_price"]},
+                                                       {"sell_price", p["sell_price"]},
+                                                       {"reorder_level", p["reorder_level"]},
+                                                       {"active", false}});
+  EXPECT_EQ(save.status, 200) << save.text;
+}
+
+// A stock worth more than any amount may be, at cost or at the price, is
+// the row's problem, for a new product and for one the row updates.
+TEST_F(Import, AStockWorthTooMuchIsTheRowsProblem) {
+  int64_t sand = create({{"name", "Sand"}, {"sell_price", 1000}, {"stock", 5}});
+  json got = imported(
+      {
+          {{"name", "Gold"}, {"sell_price", 1'000'000'000'000}, {"stock", 2}},   // row 2
+          {{"name", "Sand"}, {"cost_price", 1'000'000'000'000}},                 // row 3
+          {{"name", "Sand"}, {"stock", 1'000'000'000}, {"sell_price", 1001}},    // row 4
+          {{"name", "Sand"}, {"stock", 1'000'000'000}, {"sell_price", 1000}},    // row 5
+          {{"name", "Silver"}, {"sell_price", 1000}, {"stock", 1'000'000'000}},  // row 6
+      },
+      true);
+  EXPECT_EQ(got, counts(1, 1, 3,
+                        {"Row 2 (Gold): stock worth too much at these prices",
+                         "Row 3 (Sand): stock worth too much at these prices",
+                         "Row 4 (Sand): stock worth too much at these prices"}));
+  EXPECT_EQ(row(sand)["stock"], 1'000'000'000);
+  EXPECT_EQ(row(sand)["sell_price"], 1000);
+  EXPECT_EQ(row(sand)["cost_price"], 0);
+  EXPECT_EQ(count("SELECT count(*) FROM products WHERE name = 'Gold'"), 0);
+}
+
+// Barcodes: a code given twice in the file, or one that an active pack
+// already has, is a problem of the later row; the earlier row stays as it
+// was written.
+TEST_F(Import, ABarcodeTwiceInTheFileOrOnAPackIsTheRowsProblem) {
+  int64_t milo = create(
+      {{"name", "Milo"},
+       {"sell_price", 100},
+       {"packs", {{{"name", "Box"}, {"qty", 12}, {"sell_price", 1100}, {"barcode", "600100"}}}}});
+  int64_t malt = create({{"name", "Malt"}, {"barcode", "700"}, {"sell_price", 50}});
+  json got = imported({
+      {{"name", "Oats"}, {"barcode", "500"}, {"sell_price", 400}},       // row 2
+      {{"name", "Gari"}, {"barcode", "500"}, {"sell_price", 900}},       // row 3
+      {{"name", "Sugar"}, {"barcode", "600100"}},                        // row 4: the box of Milo
+      {{"name", "Milo"}, {"barcode", "600100"}, {"sell_price", 1}},      // row 5: its own pack
+      {{"name", "Malt"}, {"barcode", "700"}, {"sell_price", 60}},        // row 6
+      {{"name", "Malt drink"}, {"barcode", "700"}, {"sell_price", 70}},  // row 7
+      {{"name", "Rice"}, {"barcode", "800"}},                            // row 8
+  });
+  EXPECT_EQ(got, counts(2, 1, 4,
+                        {"Row 3 (Gari): barcode also on row 2",
+                         "Row 4 (Sugar): barcode already used by Milo (Box)",
+                         "Row 5 (Milo): barcode already used by Milo (Box)",
+                         "Row 7 (Malt drink): barcode also on row 6"}));
+  EXPECT_EQ(row(idOf("Oats"))["sell_price"], 400);
+  EXPECT_EQ(count("SELECT count(*) FROM products WHERE name IN ('Gari', 'Sugar')"), 0);
+  EXPECT_EQ(row(milo)["sell_price"], 100);
+  EXPECT_EQ(row(milo)["barcode"], nullptr);
+  EXPECT_EQ(row(malt)["sell_price"], 60);
+  EXPECT_EQ(row(malt)["name"], "Malt");
+}
+
+// Problems name the rows as the file numbers them when the client says so.
+TEST_F(Import, RowsAreNumberedAsTheClientSays) {
+  json got = imported({
+      {{"name", "Oats"}, {"row", 4}, {"sell_price", -5}},
+      {{"name", "Gari"}, {"sell_price", -5}},
+      {{"name", "Rice"}, {"row", 1}, {"sell_price", -5}},
+  });
+  EXPECT_EQ(got["problems"],
+            json({"Row 4 (Oats): negative price skipped", "Row 3 (Gari): negative price skipped",
+                  "Row 4 (Rice): negative price skipped"}));
 }
 
 TEST_F(Import, OnlyAnAdminImportsAndAnOversizedFileIsRefused) {

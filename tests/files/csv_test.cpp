@@ -56,6 +56,15 @@ TEST(CsvCell, AFormulaGetsAnApostropheButAPlainNumberDoesNot) {
       {"-1,234.50", "\"-1,234.50\""},
       {"12=3", "12=3"},
       {"a=b", "a=b"},
+      // Blanks in front of the sign: some spreadsheets trim them and run it.
+      {" =1+1", "' =1+1"},
+      {"   @SUM(1)", "'   @SUM(1)"},
+      {"\xC2\xA0+cmd", "'\xC2\xA0+cmd"},
+      {"\xE3\x80\x80-x", "'\xE3\x80\x80-x"},
+      {" \t=1", "' \t=1"},
+      {" -12.50 ", "\" -12.50 \""},
+      {" a=b", "\" a=b\""},
+      {" ", "\" \""},
   };
   for (const auto& c : cases) EXPECT_EQ(csvCell(c.in), c.want) << "[" << c.in << "]";
 }
@@ -97,6 +106,11 @@ TEST(CleanExportName, KeepsSafeCharactersAndReplacesRunsOfOthers) {
       {"report.CSV", "report.CSV"},
       {"report.csv.csv", "report.csv"},
       {".csv", "export"},
+      {".", "export"},
+      {"..", "export"},
+      {" . . ", "export"},
+      {"...csv", "export"},
+      {"/.", "-."},
       {"  stock (May)_2.v1  ", "stock (May)_2.v1"},
       {"Caf\xC3\xA9 list", "Caf- list"},
       {std::string("nul\0byte", 8), "nul-byte"},

@@ -44,6 +44,8 @@ TEST_F(Export, TakesTheFirstFreeNameAndCleansIt) {
       {"../../x", "..-..-x.csv"},
       {"", "export.csv"},
       {"   ", "export (2).csv"},
+      {".", "export (3).csv"},
+      {"..", "export (4).csv"},
       {"***", "-.csv"},
   };
   for (const auto& c : cases) {

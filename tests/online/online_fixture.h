@@ -71,12 +71,22 @@ class OnlineTest : public ::testing::Test {
     return last;
   }
 
+  // Cancels a sale as a void does: the sale and its activity entry together.
   void voidAt(int64_t saleId, const std::string& at) {
-    db().exec(
-        "UPDATE sales SET status = 'voided', voided_at = ?, voided_by = ?, void_reason = "
-        "'Wrong item' WHERE id = ?",
-        {at, cashier.id, saleId});
+    withTx(db(), [&](Tx& tx) {
+      tx.exec(
+          "UPDATE sales SET status = 'voided', voided_at = ?, voided_by = ?, void_reason = "
+          "'Wrong item' WHERE id = ?",
+          {at, cashier.id, saleId});
+      tx.exec(
+          "INSERT INTO audit_log(at, user_id, username, action, entity, entity_id, details) "
+          "VALUES(?, ?, 'kofi', 'sale.void', 'sale', ?, '{}')",
+          {at, cashier.id, saleId});
+    });
   }
+
+  // The newest activity entry.
+  int64_t lastEntry() { return db().queryInt("SELECT max(id) FROM audit_log"); }
 
   FakeService service;
   TestServer server;

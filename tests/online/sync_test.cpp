@@ -99,29 +99,103 @@ TEST_F(OnlineSync, ACancellationGoesOutAgainOnlyForSalesAlreadySent) {
   Sent second;
   for (auto& s : syncs[1].sync["sales"]) second.emplace_back(s["id"], s["status"]);
   EXPECT_EQ(second, (Sent{{c, "voided"}, {b, "voided"}, {a, "voided"}}));
-  EXPECT_EQ(setting("online_voids_since"), "2026-12-15 09:02:00|" + std::to_string(a));
+  EXPECT_EQ(setting("online_voids_since"), std::to_string(lastEntry()));
   service.clear();
   onlineSync(app(), test::kKey, true);
   EXPECT_TRUE(service.calls()[0].sync["sales"].empty()) << "nothing twice";
 }
 
-TEST_F(OnlineSync, TwoCancellationsAtOneTimeBothGoAcrossABatchEdge) {
+// Cancellations go out in the order they were made, each once: within one
+// second, whatever the ids, and across the edge of a batch.
+TEST_F(OnlineSync, CancellationsOfOneSecondEachGoOnceInTheOrderMade) {
   switchOn();
-  int64_t first = addSales(1);
-  int64_t second = addSales(1);
+  int64_t last = addSales(501);
+  int64_t first = last - 500;
   onlineSync(app(), test::kKey, false);
-  addSales(499);
-  voidAt(second, "2026-12-15 10:00:00");
-  voidAt(first, "2026-12-15 10:00:00");
+  std::vector<int64_t> order;
+  for (int64_t id = last; id >= first; id -= 2) order.push_back(id);
+  for (int64_t id = first + 1; id < last; id += 2) order.push_back(id);
+  for (int64_t id : order) voidAt(id, "2026-12-15 10:00:00");
+  int64_t fresh = addSales(1);
   service.clear();
   onlineSync(app(), test::kKey, false);
   auto syncs = service.calls("/v1/online/sync");
   ASSERT_EQ(syncs.size(), 2u);
-  ASSERT_EQ(syncs[0].sync["sales"].size(), 500u);
-  EXPECT_EQ(syncs[0].sync["sales"][499]["id"], first) << "same time: lower id first";
-  ASSERT_EQ(syncs[1].sync["sales"].size(), 1u);
-  EXPECT_EQ(syncs[1].sync["sales"][0]["id"], second);
-  EXPECT_EQ(syncs[1].sync["sales"][0]["status"], "voided");
+  std::vector<int64_t> sent;
+  for (auto& call : syncs)
+    for (auto& s : call.sync["sales"]) {
+      sent.push_back(s["id"]);
+      EXPECT_EQ(s["status"], s["id"] == fresh ? "completed" : "voided") << s["id"];
+    }
+  ASSERT_EQ(syncs[0].sync["sales"].size(), 500u) << "the cancellations come first";
+  std::vector<int64_t> want = order;
+  want.insert(want.end() - 1, fresh);  // the second batch: the new sale, then the last one
+  EXPECT_EQ(sent, want);
+  service.clear();
+  onlineSync(app(), test::kKey, true);
+  EXPECT_TRUE(service.calls()[0].sync["sales"].empty()) << "nothing twice";
+}
+
+// The cursor's second already passed: a sale of a lower id cancelled within
+// it still goes out, once.
+TEST_F(OnlineSync, ACancellationInTheCursorsOwnSecondStillGoesOut) {
+  switchOn();
+  int64_t low = addSales(1);
+  int64_t high = addSales(1);
+  int64_t later = addSales(1);
+  onlineSync(app(), test::kKey, false);
+  voidAt(high, "2026-12-15 11:00:00");
+  onlineSync(app(), test::kKey, false);
+  voidAt(low, "2026-12-15 11:00:00");
+  service.clear();
+  onlineSync(app(), test::kKey, false);
+  auto syncs = service.calls("/v1/online/sync");
+  ASSERT_EQ(syncs.size(), 1u);
+  ASSERT_EQ(syncs[0].sync["sales"].size(), 1u);
+  EXPECT_EQ(syncs[0].sync["sales"][0]["id"], low);
+  EXPECT_EQ(syncs[0].sync["sales"][0]["status"], "voided");
+  service.clear();
+  voidAt(later, "2026-12-15 10:00:00");  // a clock put back: an earlier time than the cursor's
+  onlineSync(app(), test::kKey, false);
+  ASSERT_EQ(service.calls().size(), 1u);
+  ASSERT_EQ(service.calls()[0].sync["sales"].size(), 1u);
+  EXPECT_EQ(service.calls()[0].sync["sales"][0]["id"], later);
+  service.clear();
+  onlineSync(app(), test::kKey, true);
+  EXPECT_TRUE(service.calls()[0].sync["sales"].empty()) << "nothing twice";
+}
+
+// A cursor that an earlier version stored as "voided_at|sale id" carries on
+// from that sale's cancellation: what was sent stays sent, and what that
+// cursor had passed over by its id goes out now.
+TEST_F(OnlineSync, ACursorOfAnEarlierVersionCarriesOn) {
+  switchOn();
+  int64_t a = addSales(1);
+  int64_t b = addSales(1);
+  int64_t c = addSales(1);
+  onlineSync(app(), test::kKey, false);
+  voidAt(c, "2026-12-15 12:00:00");  // sent by the earlier version
+  voidAt(a, "2026-12-15 12:00:00");  // passed over by it: lower id in the same second
+  setSettings(db(), {{"online_voids_since", "2026-12-15 12:00:00|" + std::to_string(c)}});
+  voidAt(b, "2026-12-15 12:00:01");
+  service.clear();
+  onlineSync(app(), test::kKey, false);
+  auto syncs = service.calls("/v1/online/sync");
+  ASSERT_EQ(syncs.size(), 1u);
+  Sent sent;
+  for (auto& s : syncs[0].sync["sales"]) sent.emplace_back(s["id"], s["status"]);
+  EXPECT_EQ(sent, (Sent{{a, "voided"}, {b, "voided"}}));
+  EXPECT_EQ(setting("online_voids_since"), std::to_string(lastEntry()));
+}
+
+TEST(VoidCursor, ReadsEveryFormItMayHave) {
+  test::TestServer server;
+  Pool& db = server.db();
+  EXPECT_EQ(voidCursor(db, ""), 0);
+  EXPECT_EQ(voidCursor(db, "42"), 42);
+  EXPECT_EQ(voidCursor(db, "-5"), 0);
+  EXPECT_EQ(voidCursor(db, "x"), 0);
+  EXPECT_EQ(voidCursor(db, "2026-01-01 00:00:00|7"), 0) << "nothing of it left";
 }
 
 TEST_F(OnlineSync, ARefusedBatchAdvancesNothingAndKeepsTheError) {

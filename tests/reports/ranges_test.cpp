@@ -34,6 +34,32 @@ TEST_F(Ranges, MalformedIsRefused) {
     }
 }
 
+// Every date the range accepts closes a window that holds what it should:
+// the last day a four-digit year can name too, and a sale on that very day.
+TEST_F(Ranges, TheLastDayThereIsEndsAWindowLikeAnyOther) {
+  const char* lists[] = {"/api/reports/summary", "/api/reports/products",
+                         "/api/reports/staff",   "/api/audit",
+                         "/api/stock/movements", "/api/sales",
+                         "/api/expenses",        "/api/shifts"};
+  for (const char* path : lists) {
+    std::string near = std::string(path) + "?from=2026-01-01&to=2099-12-31";
+    std::string far = std::string(path) + "?from=2026-01-01&to=9999-12-31";
+    json a = get(near), b = get(far);
+    if (b.is_object() && b.contains("to")) b["to"] = a["to"];
+    EXPECT_EQ(b, a) << path;
+    EXPECT_EQ(get(std::string(path) + "?from=9999-12-31&to=0001-01-01"),
+              get(std::string(path) + "?from=0001-01-01&to=9999-12-31"))
+        << path;
+  }
+  json summary = get("/api/reports/summary?from=2026-01-01&to=9999-12-31");
+  EXPECT_EQ(summary["sales"]["count"], 6);
+  EXPECT_FALSE(get("/api/stock/movements?from=2026-01-01&to=9999-12-31").empty());
+
+  sale("9999-12-31 23:59:59", adminUser, {{milo, 1}}, {.cash = 2500});
+  EXPECT_EQ(get("/api/reports/summary?from=9999-12-31&to=9999-12-31")["sales"]["count"], 1);
+  EXPECT_EQ(get("/api/reports/day?date=9999-12-31")["sales_count"], 1);
+}
+
 TEST_F(Ranges, NoneMeansToday) {
   for (const char* path : kRangeReports) {
     json today = get(path);

@@ -80,9 +80,11 @@ TEST_F(Adjust, MayTakeTheStockBelowZero) {
 TEST_F(Adjust, RefusalsComeInOrderAndWriteNothing) {
   int64_t p = product("Milo", 500, 120, 3);
   int64_t gold = product("Gold", 100, 1'000'000'000'000, 5);
-  // Stock at the edge of what a whole number holds: one more would wrap.
-  int64_t full = product("Sand", 1, 0, INT64_MAX - 1);
+  // Stock at the edge of what a whole number holds: one more would wrap. It
+  // has no price, so its worth is no bound.
+  int64_t full = product("Sand", 0, 0, INT64_MAX - 1);
   const std::string tooLarge = "That amount is too large.";
+  const std::string tooMany = "That quantity is too large.";
   struct Case {
     json body;
     int status;
@@ -101,7 +103,7 @@ TEST_F(Adjust, RefusalsComeInOrderAndWriteNothing) {
       {{{"product_id", p}, {"qty", "3"}, {"reason", "damaged"}}, 400, "Invalid request: "},
       {{{"product_id", p}, {"qty", 1}, {"reason", 1}}, 400, "Invalid request: "},
       {{{"product_id", p}, {"qty", 1.5}, {"reason", "damaged"}}, 400, "Invalid request: "},
-      {{{"product_id", p}, {"qty", -1'000'000'001}, {"reason", "damaged"}}, 400, tooLarge},
+      {{{"product_id", p}, {"qty", -1'000'000'001}, {"reason", "damaged"}}, 400, tooMany},
       {{{"product_id", p}, {"qty", 1}, {"reason", "damaged"}, {"note", std::string(1001, 'n')}},
        400,
        "The note is too long."},
@@ -109,7 +111,7 @@ TEST_F(Adjust, RefusalsComeInOrderAndWriteNothing) {
       {{{"qty", 1}, {"reason", "damaged"}}, 404, "Not found"},
       // qty x cost price, and stock + change.
       {{{"product_id", gold}, {"qty", -1'000'000'000}, {"reason", "missing"}}, 400, tooLarge},
-      {{{"product_id", full}, {"qty", 2}, {"reason", "found"}}, 400, tooLarge},
+      {{{"product_id", full}, {"qty", 2}, {"reason", "found"}}, 400, tooMany},
   };
   json before = snapshot();
   for (const auto& c : cases) {

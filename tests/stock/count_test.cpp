@@ -248,7 +248,7 @@ TEST_F(Count, RefusalsLeaveCountAndStockAlone) {
        path(c) + "/items/" + std::to_string(p),
        {{"counted", 1'000'000'001}},
        400,
-       "That amount is too large."},
+       "That quantity is too large."},
       {"PUT",
        path(c) + "/items/" + std::to_string(outside),
        {{"counted", 1}},

@@ -294,7 +294,7 @@ TEST_F(Delivery, RefusalsComeInOrderAndWriteNothing) {
       {{{"items", {item(p, -2, -1)}}}, "Quantities must be 1 or more."},
       {{{"items", {item(p, 1, -1), item(p, 0, 1)}}}, "Cost prices cannot be negative."},
       {{{"items", {item(p, 1, 1), item(p, 0, -1)}}}, "Quantities must be 1 or more."},
-      {{{"items", {item(p, 1'000'000'001, 1)}}}, tooLarge},
+      {{{"items", {item(p, 1'000'000'001, 1)}}}, "That quantity is too large."},
       {{{"items", {item(p, 1, 1'000'000'000'001)}}}, tooLarge},
       {{{"items", {withSell(item(p, 1, 1), 1'000'000'000'001)}}}, tooLarge},
       {{{"items", {item(p, 1, 1)}}, {"supplier", std::string(121, 's')}},
@@ -327,8 +327,10 @@ TEST_F(Delivery, RefusalsComeInOrderAndWriteNothing) {
   Resp bad = admin.raw("POST", "/api/stock/deliveries", "{not json", {{"X-Zemora", "1"}});
   EXPECT_EQ(bad.status, 400);
   EXPECT_EQ(bad.error().rfind("Invalid request: ", 0), 0u);
-  // The bounds themselves are accepted.
-  EXPECT_EQ(deliver(admin, {withSell(item(p, 1, 1'000'000'000'000), 1'000'000'000'000)},
+  // The bounds themselves are accepted (the stock then is worth the largest
+  // amount: one piece at the largest price).
+  int64_t pearl = product("Pearl", 0, 0, 0);
+  EXPECT_EQ(deliver(admin, {withSell(item(pearl, 1, 1'000'000'000'000), 1'000'000'000'000)},
                     {{"supplier", std::string(120, 's')},
                      {"invoice_no", std::string(100, '7')},
                      {"note", std::string(1000, 'n')}})

@@ -33,17 +33,19 @@ class StockTest : public ::testing::Test {
 
   Pool& db() { return server.db(); }
 
-  // A product with its opening stock recorded as a movement.
+  // A product with its opening stock recorded as a movement, written as the
+  // recorder writes it but without its bounds: tests also build the figures
+  // of a database from before them.
   int64_t product(const std::string& name, int64_t sell, int64_t cost, int64_t stock,
                   int64_t categoryId = 0) {
-    int64_t id = addProduct(db(), name, sell, cost, 0);
+    int64_t id = addProduct(db(), name, sell, cost, stock);
     if (categoryId > 0)
       db().exec("UPDATE products SET category_id = ? WHERE id = ?", {categoryId, id});
-    if (stock != 0) {
-      Tx tx(db());
-      moveStock(tx, StockMove{id, stock, "opening", cost, "", 0, 0, "Opening stock"});
-      tx.commit();
-    }
+    if (stock != 0)
+      db().exec(
+          "INSERT INTO stock_movements(product_id, at, kind, qty, balance_after, unit_cost, note) "
+          "VALUES(?, ?, 'opening', ?, ?, ?, 'Opening stock')",
+          {id, nowStr(), stock, stock, cost});
     return id;
   }
 

@@ -104,6 +104,35 @@ TEST_F(ExpensesTest, RefusesBadExpenses) {
   EXPECT_EQ(db().queryInt("SELECT count(*) FROM expenses"), 0);
 }
 
+// The date box limits only its picker: a day after today typed by hand is
+// refused, since no list or report would ever show it, while a drawer
+// pay-out would already have left the shift's cash. A cashier's date is
+// today whatever is sent.
+TEST_F(ExpensesTest, NoDayAfterToday) {
+  int64_t s = openShift(admin, 10000);
+  openShift(kofi, 0);
+  std::string tomorrow = daysAgo(-1);
+  for (const std::string& day : {tomorrow, std::string("2030-01-01"), std::string("9999-12-31")})
+    for (const char* method : {"drawer", "momo", "other"}) {
+      Resp r = admin.post(
+          "/api/expenses",
+          {{"category", "Food"}, {"amount", 100}, {"method", method}, {"spent_on", day}});
+      EXPECT_EQ(r.status, 400) << day << method;
+      EXPECT_EQ(r.error(), "The date cannot be after today.") << day << method;
+    }
+  EXPECT_EQ(db().queryInt("SELECT count(*) FROM expenses"), 0);
+  EXPECT_EQ(admin.get("/api/shifts/" + std::to_string(s)).body["figures"]["expected_cash"], 10000);
+
+  Resp today = admin.post("/api/expenses",
+                          {{"category", "Food"}, {"amount", 100}, {"spent_on", todayStr()}});
+  EXPECT_EQ(today.status, 200) << today.text;
+  Resp cashier =
+      kofi.post("/api/expenses", {{"category", "Food"}, {"amount", 100}, {"spent_on", tomorrow}});
+  ASSERT_EQ(cashier.status, 200) << cashier.text;
+  EXPECT_EQ(db().queryText("SELECT spent_on FROM expenses WHERE id = ?", {cashier.body["id"]}),
+            todayStr());
+}
+
 TEST_F(ExpensesTest, DeletingMarksOnceAndOnlyForAdmins) {
   int64_t id = admin
                    .post("/api/expenses", {{"category", "Water"},

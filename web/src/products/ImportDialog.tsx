@@ -10,10 +10,12 @@ import {
   IMPORT_FIELDS,
   isSpreadsheetFile,
   matchColumns,
+  problemRow,
   readProductFile,
   rowsToProducts,
   SPREADSHEET_REFUSAL,
   type ColumnMap,
+  type FieldSpec,
   type ImportRow,
   type ReadFile,
 } from './importFile';
@@ -50,6 +52,37 @@ function cellText(row: ImportRow, key: keyof ImportRow, kind: string): string {
   return kind === 'money' ? moneyText(v as number) : String(v);
 }
 
+const headingText = (file: ReadFile, i: number) => file.headings[i] || `Column ${i + 1}`;
+
+// The heading of a preview column: the field, and the file's column it is
+// read from, which the user can change.
+function ColumnChoice({ field, file, map, onChange }: { field: FieldSpec; file: ReadFile; map: ColumnMap; onChange: (m: ColumnMap) => void }) {
+  return (
+    <label className="import-column">
+      <span className="import-column-field">{field.label}</span>
+      <select
+        className="input"
+        aria-label={`Column for ${field.label}`}
+        value={map[field.key]}
+        onChange={(e) => {
+          const column = Number(e.target.value);
+          const next = { ...map, [field.key]: column };
+          // One column feeds one field: the field that had it lets it go.
+          if (column >= 0) for (const f of IMPORT_FIELDS) if (f.key !== field.key && next[f.key] === column) next[f.key] = -1;
+          onChange(next);
+        }}
+      >
+        <option value={-1}>Not in file</option>
+        {file.headings.map((_, i) => (
+          <option key={i} value={i}>
+            {headingText(file, i)}
+          </option>
+        ))}
+      </select>
+    </label>
+  );
+}
+
 export function ImportDialog({ onClose, onDone }: { onClose: () => void; onDone?: () => void }) {
   const [file, setFile] = useState<ReadFile | null>(null);
   const [map, setMap] = useState<ColumnMap | null>(null);
@@ -58,7 +91,9 @@ export function ImportDialog({ onClose, onDone }: { onClose: () => void; onDone?
   const [answer, setAnswer] = useState<ImportAnswer | null>(null);
   const [busy, run] = useBusy();
 
-  const products = useMemo(() => (file && map ? rowsToProducts(file.rows, map) : []), [file, map]);
+  const read = useMemo(() => (file && map ? rowsToProducts(file.rows, map) : { products: [], problems: [] }), [file, map]);
+  const products = read.products;
+  const unused = file && map ? file.headings.map((_, i) => i).filter((i) => !Object.values(map).includes(i)) : [];
 
   const choose = async (f: File | undefined) => {
     setError(undefined);
@@ -79,7 +114,9 @@ export function ImportDialog({ onClose, onDone }: { onClose: () => void; onDone?
     void run(async () => {
       try {
         const res = await post<ImportAnswer>('/products/import', { rows: products, set_stock: setStock });
-        setAnswer(res);
+        // The rows the file could not give count as skipped, each with its problem.
+        const problems = [...read.problems, ...res.problems].sort((a, b) => problemRow(a) - problemRow(b));
+        setAnswer({ ...res, skipped: res.skipped + read.problems.length, problems });
         toast.ok(`${res.created} added, ${res.updated} updated.`);
         notifyChanged();
         onDone?.();
@@ -146,38 +183,20 @@ export function ImportDialog({ onClose, onDone }: { onClose: () => void; onDone?
           <FormError error={error} />
           {file && map && (
             <>
-              <div className="import-map">
-                {IMPORT_FIELDS.map((f) => (
-                  <label key={f.key} className="field import-map-field">
-                    <span className="field-label">{f.label}</span>
-                    <select
-                      className="input"
-                      value={map[f.key]}
-                      onChange={(e) => setMap({ ...map, [f.key]: Number(e.target.value) })}
-                    >
-                      <option value={-1}>Not in file</option>
-                      {file.headings.map((h, i) => (
-                        <option key={i} value={i}>
-                          {h || `Column ${i + 1}`}
-                        </option>
-                      ))}
-                    </select>
-                  </label>
-                ))}
-              </div>
               <CheckOption
                 checked={setStock}
                 onChange={setSetStock}
                 title="Also set stock for products that already exist"
                 description="New products always get the stock in the file. Leave off if you only want to update prices."
               />
+              <p className="muted">Each column of the preview names the column of your file it is read from. Change any that is wrong.</p>
               <div className="table-wrap import-preview">
                 <table className="table">
                   <thead>
                     <tr>
                       {IMPORT_FIELDS.map((f) => (
                         <th key={f.key} className={f.kind === 'text' ? undefined : 'num'}>
-                          {f.label}
+                          <ColumnChoice field={f} file={file} map={map} onChange={setMap} />
                         </th>
                       ))}
                     </tr>
@@ -199,6 +218,17 @@ export function ImportDialog({ onClose, onDone }: { onClose: () => void; onDone?
                 <p className="muted">
                   Showing the first {PREVIEW_ROWS} of {products.length} rows.
                 </p>
+              )}
+              {unused.length > 0 && <p className="muted import-unused">Not used: {unused.map((i) => headingText(file, i)).join(', ')}.</p>}
+              {read.problems.length > 0 && (
+                <div className="error-box import-problems" role="status">
+                  <div>
+                    {read.problems.length === 1 ? 'This row is left out:' : `These ${read.problems.length} rows are left out:`}
+                  </div>
+                  {read.problems.map((p, i) => (
+                    <div key={i}>{p}</div>
+                  ))}
+                </div>
               )}
             </>
           )}
