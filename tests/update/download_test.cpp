@@ -109,7 +109,6 @@ TEST_F(UpdateDownload, RefusedDownloads) {
        {200, bytes, 3s},
        "the download did not finish (the internet is too slow or off)"},
   };
-  json good = offer("1.5.0", bytes);
   for (const auto& c : cases) {
     // Only the slow server meets a limit it cannot make; the others have
     // all the time a busy machine needs.
