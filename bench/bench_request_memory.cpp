@@ -35,7 +35,9 @@ double secondsSince(Clock::time_point t) {
 std::vector<Route> probeRoutes() {
   return {
       {"POST", "/api/probe/upload", kPublic,
-       [](App&, Request& r, const User*) -> Reply { return json{{"size", r.body().size()}}; },
+       [](App&, Request& r, const User*) -> Reply {
+         return json{{"size", r.body().size()}};
+       },
        nullptr, kLargeJsonBody},
       {"GET", "/api/probe/long", kPublic,
        [](App&, Request& r, const User*) -> Reply {
@@ -50,8 +52,9 @@ void chunkedBody(TestServer& server) {
   const size_t chunks = 4'000'000;
   std::string body;
   body.reserve(chunks * 6 + 200);
-  body = "POST /api/probe/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Zemora: 1\r\n"
-         "Transfer-Encoding: chunked\r\n\r\n";
+  body =
+      "POST /api/probe/upload HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Zemora: 1\r\n"
+      "Transfer-Encoding: chunked\r\n\r\n";
   for (size_t i = 0; i < chunks; ++i) body += "1\r\nx\r\n";
   body += "0\r\n\r\n";
   RawSocket s(server.port(), std::chrono::seconds(120));
@@ -83,17 +86,9 @@ void anonymousSignIns(TestServer& server) {
 // Asks for a 20 MB answer on a connection with a tiny window and never
 // reads past its status line.
 int stuckReader(int port, std::vector<int>& fds) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  int small = 4096;
-  setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-  timeval tv{60, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_port = htons(static_cast<uint16_t>(port));
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  int fd = connectSmallWindow(port);
+  if (fd < 0) return 0;
   fds.push_back(fd);
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return 0;
   std::string req = "GET /api/probe/long HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
   if (::send(fd, req.data(), req.size(), MSG_NOSIGNAL) < 0) return 0;
   char status[13] = {};
@@ -115,9 +110,9 @@ void slowReaders(TestServer& server) {
 }
 
 void hostileLogos() {
-  std::string progressive = makeJpegFile({512, 512, JCS_RGB, JCS_YCbCr, true}, [](int x, int y, int c) {
-    return static_cast<uint8_t>((x * 7 + y * 3 + c * 50) % 256);
-  });
+  std::string progressive = makeJpegFile(
+      {512, 512, JCS_RGB, JCS_YCbCr, true},
+      [](int x, int y, int c) { return static_cast<uint8_t>((x * 7 + y * 3 + c * 50) % 256); });
   JpegSpec every{2048, 2048, JCS_RGB, JCS_YCbCr};
   every.scanPerCoefficient = true;
   struct Case {

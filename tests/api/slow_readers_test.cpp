@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "support/memory_use.h"
+#include "support/raw_socket.h"
 #include "support/server.h"
 
 namespace zemora {
@@ -47,21 +48,7 @@ ServerLimits smallBudget() {
 // after the status line no more reads at all.
 class StuckReader {
  public:
-  explicit StuckReader(int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    int small = 4096;
-    setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
-    timeval tv{60, 0};
-    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
+  explicit StuckReader(int port) : fd_(test::connectSmallWindow(port)) {}
   ~StuckReader() {
     if (fd_ >= 0) ::close(fd_);
   }

@@ -183,17 +183,7 @@ class StrangerBackup : public BackupTest {
     // machine: through a proxy that is a closed loopback port.
     for (const char* name : {"https_proxy", "http_proxy"}) ::setenv(name, "http://127.0.0.1:9", 1);
     // A check that cannot run fails: it never passes by skipping.
-    try {
-      cups = new CupsServer;
-      printer = new PrinterSocket;
-    } catch (const std::exception& e) {
-      startError = e.what();
-      return;
-    }
-    cups->useForThisProcess();
-    if (cups->admin("lpadmin", {"-p", kQueue, "-E", "-v", printer->uri()}) != 0 ||
-        cups->admin("lpadmin", {"-d", kQueue}) != 0)
-      startError = "lpadmin failed: " + cups->log();
+    startError = startDefaultRawQueue(cups, printer, kQueue);
   }
   static void TearDownTestSuite() {
     for (const char* name : {"https_proxy", "http_proxy"}) ::unsetenv(name);

@@ -21,17 +21,7 @@ class PrintApi : public SalesTest {
  protected:
   static void SetUpTestSuite() {
     if (CupsServer::tool("cupsd").empty()) return;
-    try {
-      cups = new CupsServer;
-      printer = new PrinterSocket;
-    } catch (const std::exception& e) {
-      startError = e.what();
-      return;
-    }
-    cups->useForThisProcess();
-    if (cups->admin("lpadmin", {"-p", kQueue, "-E", "-v", printer->uri()}) != 0 ||
-        cups->admin("lpadmin", {"-d", kQueue}) != 0)
-      startError = "lpadmin failed: " + cups->log();
+    startError = startDefaultRawQueue(cups, printer, kQueue);
   }
   static void TearDownTestSuite() {
     delete printer;
@@ -214,7 +204,8 @@ TEST_F(PrintApi, AMissingPrinterIsNamedWithOneFullStop) {
   EXPECT_EQ(r.status, 502);
   EXPECT_EQ(r.error(),
             "Printing failed: cannot open printer \"NoSuchPrinter\": The printer or class does not "
-            "exist" + kSaved);
+            "exist" +
+                kSaved);
   EXPECT_EQ(r.error().find(".."), std::string::npos) << r.error();
 }
 

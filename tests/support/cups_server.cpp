@@ -248,4 +248,18 @@ void PrinterSocket::clear() {
   jobs_.clear();
 }
 
+std::string startDefaultRawQueue(CupsServer*& cups, PrinterSocket*& printer, const char* queue) {
+  try {
+    cups = new CupsServer;
+    printer = new PrinterSocket;
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  cups->useForThisProcess();
+  if (cups->admin("lpadmin", {"-p", queue, "-E", "-v", printer->uri()}) != 0 ||
+      cups->admin("lpadmin", {"-d", queue}) != 0)
+    return "lpadmin failed: " + cups->log();
+  return "";
+}
+
 }  // namespace zemora::test

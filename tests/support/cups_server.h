@@ -75,4 +75,10 @@ class PrinterSocket {
   std::thread thread_;
 };
 
+// Starts a scheduler and a printer socket, makes `queue` a raw queue on it
+// and the default, and points this process at the scheduler. Returns why it
+// could not ("" when all is ready); what was started is left in `cups` and
+// `printer` for the caller to delete.
+std::string startDefaultRawQueue(CupsServer*& cups, PrinterSocket*& printer, const char* queue);
+
 }  // namespace zemora::test

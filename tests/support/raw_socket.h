@@ -21,6 +21,10 @@ struct RawAnswer {
   nlohmann::json json() const;  // null when the body is not JSON
 };
 
+// A connection to 127.0.0.1:port that takes in almost nothing: a 4 KiB
+// receive window, reads waiting at most 60 s. -1 when it is refused.
+int connectSmallWindow(int port);
+
 class RawSocket {
  public:
   // Connects to 127.0.0.1:port; every read waits at most `timeout`.
