@@ -5,17 +5,17 @@
 #include "accounts/password.h"
 #include "accounts/session.h"
 #include "accounts/usernames.h"
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
-#include "app/version.h"
 #include "store/audit.h"
 #include "store/clock.h"
 #include "store/settings.h"
 #include "till/open_shift.h"
 #include "update/update.h"
+#include "util/error.h"
 #include "util/log.h"
 #include "util/text.h"
+#include "util/version.h"
 
 namespace zemora {
 namespace {

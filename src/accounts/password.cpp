@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "api/error.h"
 #include "util/crypto.h"
+#include "util/error.h"
 #include "util/text.h"
 
 namespace zemora {

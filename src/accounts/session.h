@@ -6,9 +6,9 @@
 #include <optional>
 #include <string>
 
-#include "accounts/user.h"
 #include "api/request.h"
 #include "store/db.h"
+#include "store/user.h"
 
 namespace zemora {
 

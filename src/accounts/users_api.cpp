@@ -4,11 +4,11 @@
 
 #include "accounts/password.h"
 #include "accounts/usernames.h"
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "util/error.h"
 #include "util/log.h"
 #include "util/text.h"
 

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 
-#include "api/error.h"
 #include "store/clock.h"
+#include "util/error.h"
 #include "util/money.h"
-#include "util/quote.h"
 #include "util/text.h"
 
 namespace zemora {
@@ -177,12 +176,6 @@ int64_t jsonQty(const json& body, const char* key) {
   int64_t v = jsonInt(body, key);
   if (v > kMaxCount || v < -kMaxCount) throw apiErr(400, "That quantity is too large.");
   return v;
-}
-
-void checkLength(std::string_view text, size_t max, const char* what) {
-  // Bytes bound the characters from above: most texts need no count.
-  if (text.size() <= max || codePoints(text) <= max) return;
-  throw apiErr(400, strf("The %s is too long (at most %zu characters).", what, max));
 }
 
 }  // namespace zemora

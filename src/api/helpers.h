@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "api/request.h"
+#include "util/text_limits.h"
 
 namespace zemora {
 
@@ -59,16 +60,5 @@ bool jsonBool(const json& body, const char* key);
 // beyond kMaxCount is 400 "That quantity is too large.".
 int64_t jsonMoney(const json& body, const char* key);
 int64_t jsonQty(const json& body, const char* key);
-
-// Longest free texts, in characters.
-inline constexpr size_t kMaxName = 120;   // names of people, products, categories
-inline constexpr size_t kMaxPhone = 40;   // phone numbers
-inline constexpr size_t kMaxNote = 1000;  // notes, reasons, descriptions, settings texts
-inline constexpr size_t kMaxRef = 100;    // references and codes
-inline constexpr size_t kMaxUsername = 40;
-
-// 400 "The <what> is too long (at most <max> characters)." when `text` has
-// more than `max` characters (Unicode code points).
-void checkLength(std::string_view text, size_t max, const char* what);
 
 }  // namespace zemora

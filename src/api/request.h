@@ -10,7 +10,7 @@
 #include <shared_mutex>
 #include <string>
 
-#include "accounts/user.h"
+#include "store/user.h"
 
 namespace zemora {
 

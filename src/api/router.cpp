@@ -4,13 +4,13 @@
 #include <shared_mutex>
 
 #include "accounts/session.h"
-#include "api/error.h"
 #include "api/helpers.h"
 #include "api/static_files.h"
 #include "app/app.h"
-#include "app/version.h"
 #include "store/db.h"
+#include "util/error.h"
 #include "util/log.h"
+#include "util/version.h"
 
 namespace zemora {
 namespace {

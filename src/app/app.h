@@ -10,9 +10,9 @@
 
 #include "accounts/limiter.h"
 #include "api/web_files.h"
-#include "app/nudge_queue.h"
 #include "store/db.h"
 #include "update/updater.h"
+#include "util/nudge_queue.h"
 
 namespace zemora {
 

@@ -11,7 +11,6 @@
 #include <sstream>
 
 #include "app/startup.h"
-#include "app/version.h"
 #include "platform/app_icon.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
@@ -19,6 +18,7 @@
 #include "platform/spawn.h"
 #include "util/log.h"
 #include "util/text.h"
+#include "util/version.h"
 
 namespace fs = std::filesystem;
 

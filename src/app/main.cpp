@@ -10,8 +10,6 @@
 #include "app/routes.h"
 #include "app/server.h"
 #include "app/startup.h"
-#include "app/stop_signal.h"
-#include "app/version.h"
 #include "app/window.h"
 #include "backup/backup_loop.h"
 #include "online/loop.h"
@@ -21,7 +19,10 @@
 #include "platform/private_files.h"
 #include "update/update.h"
 #include "util/log.h"
+#include "util/quit_signal.h"
+#include "util/stop_signal.h"
 #include "util/text.h"
+#include "util/version.h"
 
 using namespace zemora;
 

@@ -2,29 +2,21 @@
 
 #include <httplib.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
 #include <nlohmann/json.hpp>
 
-#include "app/version.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"
 #include "platform/private_files.h"
 #include "util/log.h"
+#include "util/version.h"
 
 namespace fs = std::filesystem;
 
 namespace zemora {
 namespace {
 constexpr uintmax_t kLogLimit = 5242880;  // 5 MiB
-
-std::mutex quitMu;
-std::condition_variable quitCv;
-bool quitFired = false;
-std::atomic<bool> quitWatch{false};
 }  // namespace
 
 std::string resolveDataDir(const std::string& given, const std::optional<std::string>& exeDir) {
@@ -81,38 +73,6 @@ void fatal(const std::string& message) {
   logLine(message);
   platform::messageBox(kDisplayName, message, platform::kBoxError);
   std::exit(1);
-}
-
-void requestQuit() {
-  {
-    std::lock_guard lock(quitMu);
-    if (quitFired) return;
-    quitFired = true;
-  }
-  quitCv.notify_all();
-}
-
-bool quitRequested() {
-  std::lock_guard lock(quitMu);
-  return quitFired;
-}
-
-bool waitForQuit(std::chrono::milliseconds limit) {
-  std::unique_lock lock(quitMu);
-  return quitCv.wait_for(lock, limit, [] { return quitFired; });
-}
-
-void setQuitWatch(bool on) {
-  quitWatch.store(on);
-}
-bool quitWatched() {
-  return quitWatch.load();
-}
-
-void waitForInterrupt() {
-  setQuitWatch(true);
-  std::unique_lock lock(quitMu);
-  quitCv.wait(lock, [] { return quitFired; });
 }
 
 }  // namespace zemora

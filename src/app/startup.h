@@ -26,17 +26,4 @@ bool alreadyRunning(const std::string& address);
 // Logs the message, shows it in an error box and ends with exit code 1.
 [[noreturn]] void fatal(const std::string& message);
 
-// The quit signal: fired at most once, from any thread.
-void requestQuit();
-bool quitRequested();
-// Waits up to `limit` for the quit signal; true when it has fired.
-bool waitForQuit(std::chrono::milliseconds limit);
-// Sets the quit-watch flag, then blocks until Ctrl+C or the quit signal.
-void waitForInterrupt();
-
-// The quit-watch flag: set while a quit request will really end the program
-// (the program's own window, or the console wait); clear in a browser.
-void setQuitWatch(bool on);
-bool quitWatched();
-
 }  // namespace zemora

@@ -8,12 +8,12 @@
 #include <optional>
 #include <thread>
 
-#include "app/startup.h"
-#include "app/version.h"
 #include "platform/message_box.h"
 #include "platform/spawn.h"
 #include "platform/window_host.h"
 #include "util/log.h"
+#include "util/quit_signal.h"
+#include "util/version.h"
 
 namespace fs = std::filesystem;
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <string>
 
-#include "app/stop_signal.h"
+#include "util/stop_signal.h"
 
 namespace zemora {
 

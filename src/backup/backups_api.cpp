@@ -11,7 +11,6 @@
 #include <shared_mutex>
 
 #include "accounts/session.h"
-#include "api/error.h"
 #include "api/file_answer.h"
 #include "api/helpers.h"
 #include "app/app.h"
@@ -22,6 +21,7 @@
 #include "store/audit.h"
 #include "store/clock.h"
 #include "store/settings.h"
+#include "util/error.h"
 #include "util/log.h"
 
 namespace zemora {

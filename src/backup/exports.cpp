@@ -9,11 +9,11 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "platform/paths.h"
 #include "store/audit.h"
+#include "util/error.h"
 
 namespace zemora {
 namespace {

@@ -3,12 +3,12 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "backup/exports.h"
 #include "backup/update_link.h"
 #include "platform/open_shell.h"
+#include "util/error.h"
 
 namespace zemora {
 namespace {

@@ -7,7 +7,6 @@
 #include <shared_mutex>
 #include <stdexcept>
 
-#include "api/error.h"
 #include "app/app.h"
 #include "backup/backup_files.h"
 #include "backup/backups.h"
@@ -17,6 +16,7 @@
 #include "store/audit.h"
 #include "store/open.h"
 #include "store/settings.h"
+#include "util/error.h"
 #include "util/log.h"
 #include "util/text.h"
 

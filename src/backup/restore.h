@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "accounts/user.h"
+#include "store/user.h"
 
 namespace zemora {
 

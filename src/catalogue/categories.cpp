@@ -1,8 +1,8 @@
 #include "catalogue/categories.h"
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
+#include "util/error.h"
 #include "util/text.h"
 
 namespace zemora {

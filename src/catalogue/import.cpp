@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "backup/exports.h"
@@ -15,6 +14,7 @@
 #include "catalogue/stock_move.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "util/error.h"
 #include "util/money.h"
 #include "util/text.h"
 

@@ -4,11 +4,11 @@
 #include <set>
 #include <unordered_map>
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "catalogue/barcode.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "util/error.h"
 #include "util/quote.h"
 #include "util/text.h"
 

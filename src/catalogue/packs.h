@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "accounts/user.h"
 #include "store/db.h"
+#include "store/user.h"
 
 namespace zemora {
 

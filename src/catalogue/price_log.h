@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "accounts/user.h"
 #include "store/db.h"
+#include "store/user.h"
 
 namespace zemora {
 

@@ -1,11 +1,11 @@
 #include <chrono>
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "catalogue/packs.h"
 #include "catalogue/products.h"
 #include "store/clock.h"
+#include "util/error.h"
 #include "util/text.h"
 
 namespace zemora {

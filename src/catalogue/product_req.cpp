@@ -1,7 +1,7 @@
 #include "catalogue/product_req.h"
 
-#include "api/error.h"
 #include "api/helpers.h"
+#include "util/error.h"
 #include "util/text.h"
 
 namespace zemora {

@@ -1,6 +1,5 @@
 #include "catalogue/products.h"
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "catalogue/barcode.h"
@@ -11,6 +10,7 @@
 #include "catalogue/stock_move.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "util/error.h"
 #include "util/quote.h"
 #include "util/text.h"
 

@@ -1,6 +1,5 @@
 #include "catalogue/split.h"
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "catalogue/product_req.h"
@@ -9,6 +8,7 @@
 #include "catalogue/units.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "util/error.h"
 #include "util/money.h"
 #include "util/quote.h"
 #include "util/text.h"

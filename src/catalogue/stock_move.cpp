@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "api/error.h"
 #include "store/clock.h"
+#include "util/error.h"
 #include "util/money.h"
 
 namespace zemora {

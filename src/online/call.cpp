@@ -9,12 +9,12 @@
 #include <mutex>
 #include <stdexcept>
 
-#include "api/error.h"
-#include "app/version.h"
 #include "online/address.h"
 #include "platform/private_files.h"
+#include "util/error.h"
 #include "util/log.h"
 #include "util/text.h"
+#include "util/version.h"
 
 namespace zemora {
 

@@ -9,8 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "api/error.h"
 #include "platform/private_files.h"
+#include "util/error.h"
 
 namespace zemora {
 

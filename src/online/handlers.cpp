@@ -1,6 +1,5 @@
 #include "online/handlers.h"
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "online/call.h"
@@ -8,6 +7,7 @@
 #include "online/state.h"
 #include "store/audit.h"
 #include "store/settings.h"
+#include "util/error.h"
 
 namespace zemora {
 

@@ -2,12 +2,12 @@
 
 #include <shared_mutex>
 
-#include "api/error.h"
 #include "app/app.h"
 #include "online/online_backup.h"
 #include "online/state.h"
 #include "online/sync.h"
 #include "store/settings.h"
+#include "util/error.h"
 #include "util/log.h"
 
 namespace zemora {

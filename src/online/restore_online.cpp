@@ -4,7 +4,6 @@
 #include <shared_mutex>
 
 #include "accounts/session.h"
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "backup/backup_files.h"
@@ -16,6 +15,7 @@
 #include "online/state.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "util/error.h"
 #include "util/log.h"
 #include "util/text.h"
 

@@ -1,10 +1,10 @@
 #include "online/state.h"
 
-#include "api/error.h"
 #include "app/app.h"
 #include "online/key.h"
 #include "store/settings.h"
 #include "util/crypto.h"
+#include "util/error.h"
 
 namespace zemora {
 

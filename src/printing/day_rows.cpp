@@ -1,6 +1,6 @@
 #include "printing/day_rows.h"
 
-#include "printing/money_text.h"
+#include "util/money_text.h"
 
 namespace zemora {
 namespace {

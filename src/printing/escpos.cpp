@@ -1,7 +1,7 @@
 #include "printing/escpos.h"
 
-#include "printing/money_text.h"
 #include "printing/printer_text.h"
+#include "util/money_text.h"
 #include "util/text.h"
 
 namespace zemora {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "api/error.h"
+#include "util/error.h"
 #include "util/text.h"
 
 namespace zemora {

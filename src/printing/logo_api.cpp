@@ -2,13 +2,13 @@
 
 #include <chrono>
 
-#include "api/error.h"
 #include "app/app.h"
 #include "printing/logo.h"
 #include "printing/print_settings.h"
 #include "store/audit.h"
 #include "store/clock.h"
 #include "store/settings.h"
+#include "util/error.h"
 #include "util/log.h"
 
 namespace zemora {

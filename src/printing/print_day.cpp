@@ -1,6 +1,5 @@
 #include "printing/print_day.h"
 
-#include "api/error.h"
 #include "api/without_database.h"
 #include "app/app.h"
 #include "platform/printers.h"
@@ -11,6 +10,7 @@
 #include "reports/day_summary.h"
 #include "store/audit.h"
 #include "store/settings.h"
+#include "util/error.h"
 
 namespace zemora {
 namespace {

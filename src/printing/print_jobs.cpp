@@ -1,6 +1,5 @@
 #include "printing/print_jobs.h"
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "api/without_database.h"
 #include "app/app.h"
@@ -10,6 +9,7 @@
 #include "printing/receipt.h"
 #include "sales/print_count.h"
 #include "store/settings.h"
+#include "util/error.h"
 #include "util/log.h"
 #include "util/text.h"
 

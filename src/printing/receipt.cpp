@@ -2,10 +2,10 @@
 
 #include <ctime>
 
-#include "api/error.h"
-#include "printing/money_text.h"
 #include "store/clock.h"
 #include "store/settings.h"
+#include "util/error.h"
+#include "util/money_text.h"
 #include "util/text.h"
 
 namespace zemora {

@@ -1,10 +1,10 @@
 #include "reports/day_summary.h"
 
-#include "api/error.h"
 #include "app/app.h"
 #include "reports/handlers.h"
 #include "reports/periods.h"
 #include "reports/sales_totals.h"
+#include "util/error.h"
 #include "util/money.h"
 
 namespace zemora {

@@ -3,8 +3,8 @@
 // only; every figure is computed from the database at the moment of asking.
 #pragma once
 
-#include "accounts/user.h"
 #include "api/request.h"
+#include "store/user.h"
 
 namespace zemora {
 

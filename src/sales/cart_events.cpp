@@ -1,9 +1,9 @@
 #include "sales/cart_events.h"
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "store/audit.h"
+#include "util/error.h"
 
 namespace zemora {
 namespace {

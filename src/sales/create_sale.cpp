@@ -4,19 +4,19 @@
 #include <utility>
 #include <vector>
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "catalogue/stock_move.h"
 #include "catalogue/units.h"
-#include "printing/money_text.h"
 #include "printing/receipt.h"
 #include "sales/answer.h"
 #include "store/audit.h"
 #include "store/clock.h"
 #include "store/settings.h"
 #include "till/open_shift.h"
+#include "util/error.h"
 #include "util/money.h"
+#include "util/money_text.h"
 #include "util/text.h"
 
 namespace zemora {

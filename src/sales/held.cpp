@@ -1,9 +1,9 @@
 #include "sales/held.h"
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "store/clock.h"
+#include "util/error.h"
 #include "util/text.h"
 
 namespace zemora {

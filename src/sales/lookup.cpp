@@ -1,10 +1,10 @@
 #include "sales/lookup.h"
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "printing/receipt.h"
 #include "sales/answer.h"
+#include "util/error.h"
 #include "util/text.h"
 
 namespace zemora {

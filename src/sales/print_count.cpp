@@ -2,10 +2,10 @@
 
 #include <optional>
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "store/audit.h"
+#include "util/error.h"
 
 namespace zemora {
 

@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "catalogue/stock_move.h"
@@ -10,6 +9,7 @@
 #include "store/audit.h"
 #include "store/clock.h"
 #include "till/open_shift.h"
+#include "util/error.h"
 #include "util/money.h"
 #include "util/text.h"
 

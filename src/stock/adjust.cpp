@@ -1,12 +1,12 @@
 #include "stock/adjust.h"
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "catalogue/stock_move.h"
 #include "stock/limits.h"
 #include "stock/reasons.h"
 #include "store/audit.h"
+#include "util/error.h"
 #include "util/money.h"
 #include "util/text.h"
 

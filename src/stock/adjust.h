@@ -1,8 +1,8 @@
 // Stock changed by hand, with a reason.
 #pragma once
 
-#include "accounts/user.h"
 #include "api/request.h"
+#include "store/user.h"
 
 namespace zemora {
 

@@ -1,7 +1,7 @@
 #include "stock/body.h"
 
-#include "api/error.h"
 #include "api/helpers.h"
+#include "util/error.h"
 #include "util/text.h"
 
 namespace zemora {

@@ -1,6 +1,5 @@
 #include "stock/counts.h"
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "catalogue/stock_move.h"
@@ -8,6 +7,7 @@
 #include "stock/limits.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "util/error.h"
 #include "util/text.h"
 
 namespace zemora {

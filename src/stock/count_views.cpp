@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
+#include "util/error.h"
 #include "util/money.h"
 
 namespace zemora {

@@ -3,8 +3,8 @@
 // expected quantities, costs or values in anything they are answered).
 #pragma once
 
-#include "accounts/user.h"
 #include "api/request.h"
+#include "store/user.h"
 
 namespace zemora {
 

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "catalogue/price_log.h"
@@ -15,6 +14,7 @@
 #include "store/audit.h"
 #include "store/clock.h"
 #include "store/settings.h"
+#include "util/error.h"
 #include "util/money.h"
 #include "util/text.h"
 

@@ -1,8 +1,8 @@
 // Deliveries: goods that arrived from a supplier, added to stock.
 #pragma once
 
-#include "accounts/user.h"
 #include "api/request.h"
+#include "store/user.h"
 
 namespace zemora {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "api/error.h"
 #include "api/helpers.h"
+#include "util/error.h"
 #include "util/money.h"
 #include "util/quote.h"
 

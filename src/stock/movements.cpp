@@ -1,8 +1,8 @@
 #include "stock/movements.h"
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
+#include "util/error.h"
 
 namespace zemora {
 

@@ -1,8 +1,8 @@
 // The history of every stock change, newest first.
 #pragma once
 
-#include "accounts/user.h"
 #include "api/request.h"
+#include "store/user.h"
 
 namespace zemora {
 

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "api/error.h"
+#include "util/error.h"
 #include "util/text.h"
 
 namespace zemora {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "api/error.h"
-#include "api/helpers.h"
+#include "util/error.h"
 #include "util/log.h"
 #include "util/money.h"
 #include "util/text.h"
+#include "util/text_limits.h"
 
 namespace zemora {
 

@@ -1,10 +1,10 @@
 #include "store/settings_api.h"
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "store/audit.h"
 #include "store/settings.h"
+#include "util/error.h"
 #include "util/text.h"
 
 namespace zemora {

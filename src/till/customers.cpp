@@ -1,12 +1,12 @@
 #include "till/customers.h"
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
-#include "printing/money_text.h"
 #include "store/audit.h"
 #include "store/clock.h"
 #include "till/open_shift.h"
+#include "util/error.h"
+#include "util/money_text.h"
 #include "util/text.h"
 
 namespace zemora {

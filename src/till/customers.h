@@ -1,8 +1,8 @@
 // Customers, their credit and their payments.
 #pragma once
 
-#include "accounts/user.h"
 #include "api/request.h"
+#include "store/user.h"
 
 namespace zemora {
 

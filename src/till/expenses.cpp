@@ -1,11 +1,11 @@
 #include "till/expenses.h"
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "store/audit.h"
 #include "store/clock.h"
 #include "till/open_shift.h"
+#include "util/error.h"
 #include "util/text.h"
 
 namespace zemora {

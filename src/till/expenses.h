@@ -1,8 +1,8 @@
 // Expenses and drawer pay-outs.
 #pragma once
 
-#include "accounts/user.h"
 #include "api/request.h"
+#include "store/user.h"
 
 namespace zemora {
 

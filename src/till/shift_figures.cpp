@@ -1,6 +1,6 @@
 #include "till/shift_figures.h"
 
-#include "api/error.h"
+#include "util/error.h"
 #include "util/money.h"
 
 namespace zemora {

@@ -1,12 +1,12 @@
 #include "till/shifts.h"
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "app/app.h"
 #include "store/audit.h"
 #include "store/clock.h"
 #include "till/open_shift.h"
 #include "till/shift_figures.h"
+#include "util/error.h"
 #include "util/money.h"
 #include "util/text.h"
 

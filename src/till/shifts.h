@@ -1,8 +1,8 @@
 // Shift endpoints: open, show, list and close (the cash-up).
 #pragma once
 
-#include "accounts/user.h"
 #include "api/request.h"
+#include "store/user.h"
 
 namespace zemora {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <mutex>
 
-#include "app/version.h"
 #include "util/text.h"
+#include "util/version.h"
 
 namespace zemora {
 

@@ -10,15 +10,15 @@
 #include <stdexcept>
 
 #include "app/app.h"
-#include "app/stop_signal.h"
-#include "app/version.h"
 #include "platform/spawn.h"
 #include "store/audit.h"
 #include "store/settings.h"
 #include "update/file_check.h"
 #include "update/version_text.h"
 #include "util/log.h"
+#include "util/stop_signal.h"
 #include "util/text.h"
+#include "util/version.h"
 
 namespace zemora {
 

@@ -2,13 +2,13 @@
 
 #include <thread>
 
-#include "api/error.h"
 #include "app/app.h"
-#include "app/startup.h"
-#include "app/version.h"
 #include "store/audit.h"
 #include "update/update.h"
+#include "util/error.h"
+#include "util/quit_signal.h"
 #include "util/text.h"
+#include "util/version.h"
 
 namespace zemora {
 

@@ -1,6 +1,6 @@
 #include "util/money.h"
 
-#include "api/error.h"
+#include "util/error.h"
 
 namespace zemora {
 namespace {

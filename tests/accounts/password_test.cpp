@@ -3,8 +3,8 @@
 #include <openssl/evp.h>
 
 #include "accounts/password.h"
-#include "api/error.h"
 #include "util/crypto.h"
+#include "util/error.h"
 #include "util/text.h"
 
 namespace zemora {

@@ -1,9 +1,9 @@
 // Request helpers: query numbers, date ranges and bounded body members.
 #include <gtest/gtest.h>
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "store/clock.h"
+#include "util/error.h"
 #include "util/money.h"
 
 namespace zemora {

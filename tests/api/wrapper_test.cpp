@@ -2,10 +2,10 @@
 // headers on every answer.
 #include <gtest/gtest.h>
 
-#include "api/error.h"
 #include "api/helpers.h"
 #include "store/open.h"
 #include "support/server.h"
+#include "util/error.h"
 
 namespace zemora {
 namespace {

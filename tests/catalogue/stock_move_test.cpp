@@ -1,5 +1,5 @@
-#include "api/error.h"
 #include "catalogue/fixture.h"
+#include "util/error.h"
 #include "util/money.h"
 
 namespace zemora::test {

@@ -8,7 +8,6 @@
 #include <random>
 #include <set>
 
-#include "api/error.h"
 #include "backup/backups.h"
 #include "online/files.h"
 #include "online/online_backup.h"
@@ -17,6 +16,7 @@
 #include "support/temp_dir.h"
 #include "update/file_check.h"
 #include "util/crypto.h"
+#include "util/error.h"
 
 namespace zemora {
 namespace {

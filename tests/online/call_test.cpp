@@ -4,13 +4,13 @@
 
 #include <filesystem>
 
-#include "api/error.h"
 #include "online/address.h"
 #include "online/call.h"
 #include "online/key.h"
 #include "online_fixture.h"
 #include "support/ports.h"
 #include "support/temp_dir.h"
+#include "util/error.h"
 
 namespace zemora {
 namespace {

@@ -4,7 +4,6 @@
 #include <future>
 #include <set>
 
-#include "api/error.h"
 #include "online/after_restore.h"
 #include "online/batch.h"
 #include "online/call.h"
@@ -13,6 +12,7 @@
 #include "online_fixture.h"
 #include "support/ports.h"
 #include "support/wait.h"
+#include "util/error.h"
 
 namespace zemora {
 namespace {

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "api/error.h"
 #include "picture_fixture.h"
 #include "printing/image_codec.h"
 #include "printing/logo.h"
+#include "util/error.h"
 
 namespace zemora {
 namespace {

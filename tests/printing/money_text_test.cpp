@@ -2,8 +2,8 @@
 
 #include <climits>
 
-#include "api/error.h"
-#include "printing/money_text.h"
+#include "util/error.h"
+#include "util/money_text.h"
 
 namespace zemora {
 namespace {

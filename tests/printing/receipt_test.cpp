@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "api/error.h"
 #include "printing/receipt.h"
 #include "store/open.h"
 #include "store/settings.h"
 #include "support/temp_dir.h"
+#include "util/error.h"
 
 namespace zemora {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <climits>
 
-#include "api/error.h"
 #include "stock/delivery_cost.h"
 #include "stock_fixture.h"
+#include "util/error.h"
 
 namespace zemora::test {
 namespace {

@@ -5,12 +5,12 @@
 #include <fstream>
 #include <thread>
 
-#include "api/error.h"
 #include "store/clock.h"
 #include "store/db.h"
 #include "store/open.h"
 #include "store/schema.h"
 #include "support/temp_dir.h"
+#include "util/error.h"
 
 namespace zemora {
 namespace {

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "accounts/user.h"
 #include "api/router.h"
 #include "app/app.h"
 #include "app/server.h"
+#include "store/user.h"
 #include "support/temp_dir.h"
 
 namespace zemora::test {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "api/error.h"
 #include "till_fixture.h"
+#include "util/error.h"
 
 namespace zemora::test {
 namespace {

@@ -6,11 +6,11 @@
 #include <atomic>
 #include <filesystem>
 
-#include "app/stop_signal.h"
 #include "feed_fixture.h"
 #include "store/settings.h"
 #include "support/wait.h"
 #include "update/update.h"
+#include "util/stop_signal.h"
 
 namespace zemora {
 namespace {

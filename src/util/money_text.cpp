@@ -1,8 +1,8 @@
-#include "printing/money_text.h"
+#include "util/money_text.h"
 
 #include <vector>
 
-#include "api/error.h"
+#include "util/error.h"
 
 namespace zemora {
 namespace {
