@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "printing/receipt.h"
+#include "sales/receipt.h"
 
 namespace zemora {
 

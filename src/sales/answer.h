@@ -3,7 +3,7 @@
 #pragma once
 
 #include "api/request.h"
-#include "printing/receipt.h"
+#include "sales/receipt.h"
 
 namespace zemora {
 

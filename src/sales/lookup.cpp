@@ -2,8 +2,8 @@
 
 #include "api/helpers.h"
 #include "app/app.h"
-#include "printing/receipt.h"
 #include "sales/answer.h"
+#include "sales/receipt.h"
 #include "util/error.h"
 #include "util/text.h"
 

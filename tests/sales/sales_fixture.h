@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "printing/receipt.h"
+#include "sales/receipt.h"
 #include "store/clock.h"
 #include "store/settings.h"
 #include "support/server.h"

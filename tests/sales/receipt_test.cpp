@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "printing/receipt.h"
+#include "sales/receipt.h"
 #include "store/open.h"
 #include "store/settings.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "printing/receipt.h"
+#include "sales/receipt.h"
 
 #include <ctime>
 
