@@ -35,12 +35,12 @@ double secondsSince(Clock::time_point t) {
 std::vector<Route> probeRoutes() {
   return {
       {"POST", "/api/probe/upload", kPublic,
-       [](App&, Request& r, const User*) -> Reply {
+       [](Context&, Request& r, const User*) -> Reply {
          return json{{"size", r.body().size()}};
        },
        nullptr, kLargeJsonBody},
       {"GET", "/api/probe/long", kPublic,
-       [](App&, Request& r, const User*) -> Reply {
+       [](Context&, Request& r, const User*) -> Reply {
          r.res.status = 200;
          r.res.set_content(std::string(20u << 20, 'x'), "application/json");
          return Reply::written();

@@ -201,7 +201,7 @@ Figures sameRowCommits() {
   if (r.status != 200) throw std::runtime_error("the model sale failed: " + r.text);
   int64_t saleId = r.body["sale_id"].get<int64_t>();
 
-  sqlite3* db = openRaw(shop.server.app().dbPath);
+  sqlite3* db = openRaw(shop.server.app().ctx.dbPath);
   StoredRow sale = storedRows(db, "SELECT * FROM sales WHERE id = ?", saleId).at(0);
   auto lines = storedRows(db, "SELECT * FROM sale_items WHERE sale_id = ? ORDER BY id", saleId);
   auto moves = storedRows(

@@ -6,9 +6,9 @@
 #include "accounts/session.h"
 #include "accounts/usernames.h"
 #include "api/helpers.h"
-#include "app/app.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "store/settings.h"
 #include "till/open_shift.h"
 #include "update/update.h"
@@ -49,8 +49,8 @@ std::optional<Account> findActiveAccount(querier& q, int64_t userId, const std::
 // the user must wait. The try counts as a failure until the password proves
 // right and the caller resets the count, so checks that run at the same
 // time cannot slip past the limit together.
-void startPasswordCheck(App& app, int64_t userId) {
-  auto wait = app.limiter.begin(std::to_string(userId));
+void startPasswordCheck(loginLimiter& limiter, int64_t userId) {
+  auto wait = limiter.begin(std::to_string(userId));
   if (wait.count() > 0) {
     long long seconds = wait.count() / 1000 + 1;
     throw apiErr(429, strf("Too many wrong tries. Wait %lld seconds and try again.", seconds));
@@ -59,8 +59,8 @@ void startPasswordCheck(App& app, int64_t userId) {
 
 }  // namespace
 
-Reply apiStatus(App& app, Request& req, const User* user) {
-  Pool& db = *app.db;
+Reply apiStatus(Context& ctx, Request& req, const User* user) {
+  Pool& db = *ctx.db;
   json out = {
       {"app", kDisplayName},
       {"version", kVersion},
@@ -80,7 +80,7 @@ Reply apiStatus(App& app, Request& req, const User* user) {
   return out;
 }
 
-Reply apiSetup(App& app, Request& req, const User*) {
+Reply apiSetup(Context& ctx, Request& req, const User*) {
   json body = readJSON(req);
   std::string fullName = collapseSpaces(jsonStr(body, "full_name"));
   std::string username = cleanUsername(jsonStr(body, "username"));
@@ -102,7 +102,7 @@ Reply apiSetup(App& app, Request& req, const User*) {
   std::string hash = hashPassword(password);
 
   User admin{0, username, fullName, "admin"};
-  withTx(*app.db, [&](Tx& tx) {
+  withTx(*ctx.db, [&](Tx& tx) {
     if (setting(tx, "setup_done") == "1") throw apiErr(409, "This shop is already set up.");
     setSettings(tx, shopValues);
     admin.id = tx.insert(
@@ -111,26 +111,26 @@ Reply apiSetup(App& app, Request& req, const User*) {
     tx.exec("UPDATE settings SET value = '1' WHERE key = 'setup_done'");
     audit(tx, &admin, "setup.complete", 0, "", json{{"shop", shopNameSent}});
   });
-  createSession(*app.db, req.res, admin.id);
+  createSession(*ctx.db, req.res, admin.id);
   return json{{"user", admin}};
 }
 
-Reply apiLogin(App& app, Request& req, const User*) {
+Reply apiLogin(Context& ctx, loginLimiter& limiter, Request& req, const User*) {
   json body = readJSON(req);
   int64_t userId = jsonInt(body, "user_id");
   std::string typed = jsonStr(body, "username");
   std::string password = jsonStr(body, "password");
-  Pool& db = *app.db;
+  Pool& db = *ctx.db;
 
   auto account = findActiveAccount(db, userId, typed);
   if (!account) throw apiErr(401, "That user was not found.");
   const User& user = account->user;
-  startPasswordCheck(app, user.id);
+  startPasswordCheck(limiter, user.id);
   if (!checkPassword(account->passHash, password)) {
     audit(db, &user, "auth.login_failed", user.id, "user");
     throw apiErr(401, "Wrong password or PIN.");
   }
-  app.limiter.reset(std::to_string(user.id));
+  limiter.reset(std::to_string(user.id));
   createSession(db, req.res, user.id);
   try {
     db.exec("UPDATE users SET last_login_at = ? WHERE id = ?", {nowStr(), user.id});
@@ -141,21 +141,21 @@ Reply apiLogin(App& app, Request& req, const User*) {
   return json{{"user", user}};
 }
 
-Reply apiLogout(App& app, Request& req, const User* user) {
+Reply apiLogout(Context& ctx, Request& req, const User* user) {
   if (auto token = req.cookie(kSessionCookie); token && !token->empty()) {
     try {
-      app.db->exec("DELETE FROM sessions WHERE token_hash = ?", {tokenHash(*token)});
+      ctx.db->exec("DELETE FROM sessions WHERE token_hash = ?", {tokenHash(*token)});
     } catch (const std::exception& e) {
       logLine(std::string("sign-out: ") + e.what());
     }
   }
   req.res.set_header("Set-Cookie", clearedSessionCookie());
-  if (user) audit(*app.db, user, "auth.logout", user->id, "user");
+  if (user) audit(*ctx.db, user, "auth.logout", user->id, "user");
   return {};
 }
 
-Reply apiMe(App& app, Request& req, const User* user) {
-  Pool& db = *app.db;
+Reply apiMe(Context& ctx, Updater& updater, Request& req, const User* user) {
+  Pool& db = *ctx.db;
   json view = clientSettings(db);
   if (!user->IsAdmin()) view.erase("backup_dir");
   json out{
@@ -166,26 +166,26 @@ Reply apiMe(App& app, Request& req, const User* user) {
       {"version", kVersion},
   };
   if (user->IsAdmin())
-    if (json update = updateStatus(app); !update.is_null()) out["update"] = update;
+    if (json update = updateStatus(updater); !update.is_null()) out["update"] = update;
   return out;
 }
 
-Reply changeOwnPassword(App& app, Request& req, const User* user) {
+Reply changeOwnPassword(Context& ctx, loginLimiter& limiter, Request& req, const User* user) {
   json body = readJSON(req);
   std::string current = jsonStr(body, "current");
   std::string next = jsonStr(body, "new");
-  Pool& db = *app.db;
+  Pool& db = *ctx.db;
   std::string stored =
       db.queryMap("SELECT pass_hash FROM users WHERE id = ?", {user->id})["pass_hash"]
           .get<std::string>();
   // Knowing the current password is a sign-in: a till left signed in must
   // not let anyone try every PIN.
-  startPasswordCheck(app, user->id);
+  startPasswordCheck(limiter, user->id);
   if (!checkPassword(stored, current)) {
     audit(db, user, "user.password_change_failed", user->id, "user");
     throw apiErr(400, "Your current password is wrong.");
   }
-  app.limiter.reset(std::to_string(user->id));
+  limiter.reset(std::to_string(user->id));
   validPassword(next);
   std::string hash = hashPassword(next);
   withTx(db, [&](Tx& tx) {

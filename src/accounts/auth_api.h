@@ -1,15 +1,18 @@
 // Setup, sign-in and sign-out, and what a signed-in user asks about itself.
 #pragma once
 
+#include "accounts/limiter.h"
 #include "api/request.h"
+#include "update/updater.h"
 
 namespace zemora {
 
-Reply apiStatus(App& app, Request& req, const User* user);
-Reply apiSetup(App& app, Request& req, const User* user);
-Reply apiLogin(App& app, Request& req, const User* user);
-Reply apiLogout(App& app, Request& req, const User* user);
-Reply apiMe(App& app, Request& req, const User* user);
-Reply changeOwnPassword(App& app, Request& req, const User* user);
+Reply apiStatus(Context& ctx, Request& req, const User* user);
+Reply apiSetup(Context& ctx, Request& req, const User* user);
+Reply apiLogin(Context& ctx, loginLimiter& limiter, Request& req, const User* user);
+Reply apiLogout(Context& ctx, Request& req, const User* user);
+// The update on offer is shown to admins.
+Reply apiMe(Context& ctx, Updater& updater, Request& req, const User* user);
+Reply changeOwnPassword(Context& ctx, loginLimiter& limiter, Request& req, const User* user);
 
 }  // namespace zemora

@@ -5,9 +5,9 @@
 #include "accounts/password.h"
 #include "accounts/usernames.h"
 #include "api/helpers.h"
-#include "app/app.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "util/error.h"
 #include "util/log.h"
 #include "util/text.h"
@@ -21,13 +21,13 @@ void checkRole(const std::string& role) {
 
 }  // namespace
 
-Reply listUsers(App& app, Request& req, const User*) {
-  return app.db->queryMaps(
+Reply listUsers(Context& ctx, Request& req, const User*) {
+  return ctx.db->queryMaps(
       "SELECT id, username, full_name, role, active, created_at, last_login_at FROM users "
       "ORDER BY active DESC, role, full_name COLLATE NOCASE");
 }
 
-Reply createUser(App& app, Request& req, const User* user) {
+Reply createUser(Context& ctx, Request& req, const User* user) {
   json body = readJSON(req);
   std::string username = cleanUsername(jsonStr(body, "username"));
   std::string fullName = collapseSpaces(jsonStr(body, "full_name"));
@@ -39,7 +39,7 @@ Reply createUser(App& app, Request& req, const User* user) {
   checkRole(role);
   validPassword(password);
   std::string hash = hashPassword(password);
-  int64_t id = withTx(*app.db, [&](Tx& tx) {
+  int64_t id = withTx(*ctx.db, [&](Tx& tx) {
     // The UNIQUE rule compares ASCII letters only without regard to case.
     if (usernameOwner(tx, username, false)) throw apiErr(409, "That username is already taken.");
     int64_t newId = tx.insert(
@@ -51,7 +51,7 @@ Reply createUser(App& app, Request& req, const User* user) {
   return json{{"id", id}};
 }
 
-Reply updateUser(App& app, Request& req, const User* user) {
+Reply updateUser(Context& ctx, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
   json body = readJSON(req);
   std::string fullName = collapseSpaces(jsonStr(body, "full_name"));
@@ -77,7 +77,7 @@ Reply updateUser(App& app, Request& req, const User* user) {
     }
   }
 
-  withTx(*app.db, [&](Tx& tx) {
+  withTx(*ctx.db, [&](Tx& tx) {
     tx.queryMap("SELECT role, active FROM users WHERE id = ?", {id});
     tx.exec("UPDATE users SET full_name = ?, role = ?, active = ? WHERE id = ?",
             {fullName, role, active ? 1 : 0, id});

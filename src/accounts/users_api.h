@@ -6,8 +6,8 @@
 
 namespace zemora {
 
-Reply listUsers(App& app, Request& req, const User* user);
-Reply createUser(App& app, Request& req, const User* user);
-Reply updateUser(App& app, Request& req, const User* user);
+Reply listUsers(Context& ctx, Request& req, const User* user);
+Reply createUser(Context& ctx, Request& req, const User* user);
+Reply updateUser(Context& ctx, Request& req, const User* user);
 
 }  // namespace zemora

@@ -15,7 +15,7 @@
 namespace zemora {
 
 using json = nlohmann::json;
-struct App;
+struct Context;
 
 // One API request: the HTTP request, the answer being built (handlers that
 // set cookies or write files use it), and the values of the path's wildcards.
@@ -27,7 +27,7 @@ struct Request {
   // The most JSON values readJSON takes from the body (the route's limit);
   // 0 for no count.
   size_t maxValues = 0;
-  // The wrapper's hold on the read side of App::mu; null outside it.
+  // The wrapper's hold on the read side of Context::mu; null outside it.
   std::shared_lock<std::shared_mutex>* dbHold = nullptr;
 
   const std::string& method() const { return http.method; }
@@ -56,6 +56,6 @@ struct Reply {
   json value;
 };
 
-using hfunc = std::function<Reply(App&, Request&, const User*)>;
+using hfunc = std::function<Reply(Context&, Request&, const User*)>;
 
 }  // namespace zemora

@@ -3,10 +3,9 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "accounts/session.h"
 #include "api/helpers.h"
 #include "api/static_files.h"
-#include "app/app.h"
+#include "store/context.h"
 #include "store/db.h"
 #include "util/error.h"
 #include "util/log.h"
@@ -58,7 +57,9 @@ httplib::Headers commonHeaders() {
   };
 }
 
-Router::Router(App& app, std::vector<Route> routes) : app_(app), routes_(std::move(routes)) {}
+Router::Router(Context& ctx, std::vector<Route> routes, std::shared_ptr<const WebFiles> web,
+               SessionLookup session)
+    : ctx_(ctx), routes_(std::move(routes)), web_(std::move(web)), session_(std::move(session)) {}
 
 Router::Match Router::match(const std::string& method, const std::string& path) const {
   Match best;
@@ -105,7 +106,7 @@ void Router::handle(const httplib::Request& http, httplib::Response& res) const 
   const std::string& path = http.path;
   bool api = path == "/api" || path.rfind("/api/", 0) == 0;
   if (!api) {
-    serveStatic(*app_.webFS, http, res);
+    serveStatic(*web_, http, res);
     return;
   }
   if (http.method == "GET" || http.method == "HEAD") {
@@ -123,7 +124,7 @@ void Router::handle(const httplib::Request& http, httplib::Response& res) const 
               m.route->maxValues};
   if (m.route->raw) {
     try {
-      m.route->raw(app_, http, res, req);
+      m.route->raw(ctx_, http, res, req);
     } catch (const std::exception& e) {
       logLine("panic in " + req.pattern + ": " + e.what());
       answerError(res, 500, "Something went wrong inside the app. Please try again.");
@@ -146,15 +147,15 @@ void Router::wrapped(const Route& route, Request& req) const {
       answerError(res, 403, "missing request header");
       return;
     }
-    std::shared_lock lock(app_.mu);
+    std::shared_lock lock(ctx_.mu);
     req.dbHold = &lock;
-    if (!app_.db) {
+    if (!ctx_.db) {
       answerError(res, 503, "The database is restarting. Try again in a moment.");
       return;
     }
     std::optional<User> user;
     try {
-      user = sessionUser(*app_.db, req);
+      user = session_(*ctx_.db, req);
     } catch (const std::exception& e) {
       logLine(std::string("session lookup: ") + e.what());
       answerError(res, 500, "Could not read your login session.");
@@ -171,7 +172,7 @@ void Router::wrapped(const Route& route, Request& req) const {
     // The body was read (and held to the size limit) before the lock.
     Reply reply;
     try {
-      reply = route.handler(app_, req, user ? &*user : nullptr);
+      reply = route.handler(ctx_, req, user ? &*user : nullptr);
     } catch (const apiErr& e) {
       answerError(res, e.status, e.msg, e.code);
       return;

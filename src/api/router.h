@@ -6,14 +6,18 @@
 
 #include <functional>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "api/request.h"
+#include "api/web_files.h"
 
 namespace zemora {
 
-struct App;
+struct Context;
+class querier;
 
 enum Access { kPublic = 0, kSignedIn = 1, kAdmin = 2 };
 
@@ -33,9 +37,28 @@ inline constexpr size_t kJsonValueLimit = 50'000;
 inline constexpr size_t kImportValues = 1'000'000;  // 100,000 rows of up to 8 members each
 
 // A route that runs without the wrapper makes its own host, header and
-// access checks and takes `App::mu` itself.
+// access checks and takes `Context::mu` itself.
 using RawHandler =
-    std::function<void(App&, const httplib::Request&, httplib::Response&, const Request&)>;
+    std::function<void(Context&, const httplib::Request&, httplib::Response&, const Request&)>;
+
+// A handler that needs a subsystem's own state besides the shared context,
+// bound to that state for the route table.
+template <class State>
+hfunc with(Reply (*handler)(Context&, State&, Request&, const User*), State& state) {
+  return [handler, &state](Context& ctx, Request& req, const User* user) {
+    return handler(ctx, state, req, user);
+  };
+}
+template <class State>
+RawHandler with(void (*handler)(Context&, State&, const httplib::Request&, httplib::Response&,
+                                const Request&),
+                State& state) {
+  return [handler, &state](Context& ctx, const httplib::Request& http, httplib::Response& res,
+                           const Request& req) { handler(ctx, state, http, res, req); };
+}
+
+// The signed-in user of a request, or nullopt; database errors throw.
+using SessionLookup = std::function<std::optional<User>(querier& db, const Request& req)>;
 
 struct Route {
   std::string method;  // "GET", "POST", "PUT", "DELETE"
@@ -49,7 +72,10 @@ struct Route {
 
 class Router {
  public:
-  Router(App& app, std::vector<Route> routes);
+  // `web` answers every address outside "/api/"; `session` tells who sent
+  // a request.
+  Router(Context& ctx, std::vector<Route> routes, std::shared_ptr<const WebFiles> web,
+         SessionLookup session);
   // Answers one request (any method, any path).
   void handle(const httplib::Request& req, httplib::Response& res) const;
   // The largest body the server reads for a request to that method and
@@ -64,8 +90,10 @@ class Router {
   Match match(const std::string& method, const std::string& path) const;
   void wrapped(const Route& r, Request& req) const;
 
-  App& app_;
+  Context& ctx_;
   std::vector<Route> routes_;
+  std::shared_ptr<const WebFiles> web_;
+  SessionLookup session_;
 };
 
 // Headers put on every answer of the server.

@@ -1,16 +1,16 @@
 #include "api/without_database.h"
 
-#include "app/app.h"
+#include "store/context.h"
 
 namespace zemora {
 
-bool withoutDatabase(App& app, Request& req, const std::function<void()>& wait) {
+bool withoutDatabase(Context& ctx, Request& req, const std::function<void()>& wait) {
   std::shared_lock<std::shared_mutex>* hold = req.dbHold;
   if (!hold || !hold->owns_lock()) {
     wait();
     return true;
   }
-  uint64_t before = app.db ? app.db->serial() : 0;
+  uint64_t before = ctx.db ? ctx.db->serial() : 0;
   hold->unlock();
   try {
     wait();
@@ -19,7 +19,7 @@ bool withoutDatabase(App& app, Request& req, const std::function<void()>& wait) 
     throw;
   }
   hold->lock();
-  return app.db && app.db->serial() == before;
+  return ctx.db && ctx.db->serial() == before;
 }
 
 }  // namespace zemora

@@ -4,11 +4,14 @@
 
 #include "backup/backup_files.h"
 #include "online/address.h"
+#include "online/after_restore.h"
 #include "platform/private_files.h"
+#include "printing/logo_api.h"
 #include "store/open.h"
 #include "store/settings.h"
 #include "update/maker_key.h"
 #include "update/update.h"
+#include "update/update_link.h"
 #include "util/text.h"
 
 namespace zemora {
@@ -18,28 +21,31 @@ std::unique_ptr<App> NewApp(const std::string& dataDir, std::shared_ptr<const We
   platform::makePrivateDir(dataDir, ec);
   if (ec) throw std::filesystem::filesystem_error("create the data folder", dataDir, ec);
   auto app = std::make_unique<App>();
-  app->dataDir = dataDir;
-  app->dbPath = (std::filesystem::path(dataDir) / "zemora.db").string();
+  Context& ctx = app->ctx;
+  ctx.dataDir = dataDir;
+  ctx.dbPath = (std::filesystem::path(dataDir) / "zemora.db").string();
   app->webFS = std::move(web);
-  app->db = openDB(app->dbPath);
-  ensureSettings(*app->db);
-  noteVersion(*app->db);
-  removeLeftovers(dataDir, trim(setting(*app->db, "backup_dir")));
-  app->onlineBase = onlineBaseAddress();
-  app->upd.makerKey = makerPublicKey();
+  ctx.db = openDB(ctx.dbPath);
+  ensureSettings(*ctx.db);
+  noteVersion(*ctx.db);
+  removeLeftovers(dataDir, trim(setting(*ctx.db, "backup_dir")));
+  app->online.base = onlineBaseAddress();
+  app->updater.makerKey = makerPublicKey();
+  app->folders.waitingUpdateURL = [&updater = app->updater] { return waitingUpdateURL(updater); };
+  app->backups.restoreHooks = {forgetLogosOnRestore(app->logos), onlineRestoreHook(app->online)};
   return app;
 }
 
 void App::Close() {
-  std::unique_lock lock(mu);
-  if (!db) return;
+  std::unique_lock lock(ctx.mu);
+  if (!ctx.db) return;
   try {
-    db->queryText("PRAGMA wal_checkpoint(TRUNCATE)");
+    ctx.db->queryText("PRAGMA wal_checkpoint(TRUNCATE)");
   } catch (const std::exception&) {
     // Best effort: the WAL is replayed at the next open anyway.
   }
-  db->close();
-  db.reset();
+  ctx.db->close();
+  ctx.db.reset();
 }
 
 }  // namespace zemora

@@ -84,18 +84,18 @@ int main(int argc, char** argv) {
                dataDir.c_str()));
   }
 
-  app->updExePath = selfUpdatePath(isInstalledExe);
-  if (!app->updExePath.empty()) noteInstalledVersion();
+  app->updater.exePath = selfUpdatePath(isInstalledExe);
+  if (!app->updater.exePath.empty()) noteInstalledVersion();
   // A restart for an update needs a quit request that really ends the
   // program: the window or the console wait, not a browser.
-  app->upd.canRestart = [] { return quitWatched(); };
+  app->updater.canRestart = [] { return quitWatched(); };
 
-  server.start(std::make_unique<Router>(*app, apiRoutes()));
+  server.start(makeRouter(*app, apiRoutes(*app)));
   StopSignal stop;
-  std::thread backups([&] { backupLoop(*app, stop); });
-  OnlineTask online(*app);
+  std::thread backups([&] { backupLoop(app->ctx, app->backups, stop); });
+  OnlineTask online(app->ctx, app->online, app->backups);
   online.start();
-  std::thread updates([&] { updateLoop(*app, stop); });
+  std::thread updates([&] { updateLoop(app->ctx, app->updater, stop); });
   logLine("listening on " + clientURL);
 
   if (opt.noWindow) {
@@ -112,8 +112,8 @@ int main(int argc, char** argv) {
   server.stop(std::chrono::seconds(5));
   backups.join();
   updates.join();
-  exitBackup(*app);
+  exitBackup(app->ctx, app->backups);
   app->Close();
-  finishUpdate(*app, args);
+  finishUpdate(app->updater, args);
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "app/routes.h"
 
 #include "accounts/auth_api.h"
+#include "accounts/session.h"
 #include "accounts/users_api.h"
 #include "backup/backups_api.h"
 #include "backup/exports.h"
@@ -32,14 +33,15 @@
 
 namespace zemora {
 
-std::vector<Route> apiRoutes() {
+std::vector<Route> apiRoutes(App& app) {
   std::vector<Route> routes = {
       {"GET", "/api/status", kPublic, apiStatus},
       {"POST", "/api/setup", kPublic, apiSetup},
-      {"POST", "/api/login", kPublic, apiLogin, nullptr, kSmallBody},
+      {"POST", "/api/login", kPublic, with(apiLogin, app.limiter), nullptr, kSmallBody},
       {"POST", "/api/logout", kPublic, apiLogout, nullptr, kSmallBody},
-      {"GET", "/api/me", kSignedIn, apiMe},
-      {"POST", "/api/me/password", kSignedIn, changeOwnPassword, nullptr, kSmallBody},
+      {"GET", "/api/me", kSignedIn, with(apiMe, app.updater)},
+      {"POST", "/api/me/password", kSignedIn, with(changeOwnPassword, app.limiter), nullptr,
+       kSmallBody},
       {"GET", "/api/users", kAdmin, listUsers},
       {"POST", "/api/users", kAdmin, createUser},
       {"PUT", "/api/users/{id}", kAdmin, updateUser},
@@ -48,9 +50,9 @@ std::vector<Route> apiRoutes() {
       {"POST", "/api/logo", kAdmin, uploadLogo, nullptr, kLogoFileLimit + 1},
       {"DELETE", "/api/logo", kAdmin, deleteLogo},
       {"GET", "/api/printers", kSignedIn, apiPrinters},
-      {"POST", "/api/print/sale/{id}", kSignedIn, printSale},
-      {"POST", "/api/print/test", kAdmin, printTest},
-      {"POST", "/api/print/day", kSignedIn, printDay},
+      {"POST", "/api/print/sale/{id}", kSignedIn, with(printSale, app.logos)},
+      {"POST", "/api/print/test", kAdmin, with(printTest, app.logos)},
+      {"POST", "/api/print/day", kSignedIn, with(printDay, app.logos)},
       {"GET", "/api/products", kSignedIn, listProducts},
       {"GET", "/api/products/{id}", kSignedIn, getProduct},
       {"POST", "/api/products", kAdmin, createProduct},
@@ -58,15 +60,16 @@ std::vector<Route> apiRoutes() {
       {"POST", "/api/products/{id}/price", kAdmin, changePrice},
       {"POST", "/api/products/{id}/split", kAdmin, splitProduct},
       {"POST", "/api/products/import", kAdmin, importProducts, nullptr, kImportBody, kImportValues},
-      {"POST", "/api/products/template", kSignedIn, productTemplate},
+      {"POST", "/api/products/template", kSignedIn, with(productTemplate, app.folders)},
       {"GET", "/api/categories", kSignedIn, listCategories},
       {"POST", "/api/categories", kAdmin, saveCategory},
       {"PUT", "/api/categories/{id}", kAdmin, saveCategory},
       {"DELETE", "/api/categories/{id}", kAdmin, deleteCategory},
-      {"POST", "/api/sales", kSignedIn, createSale, nullptr, kLargeJsonBody},
+      {"POST", "/api/sales", kSignedIn, with(createSale, app.online.nudge), nullptr,
+       kLargeJsonBody},
       {"GET", "/api/sales", kSignedIn, listSales},
       {"GET", "/api/sales/{id}", kSignedIn, getSale},
-      {"POST", "/api/sales/{id}/void", kAdmin, voidSale},
+      {"POST", "/api/sales/{id}/void", kAdmin, with(voidSale, app.online.nudge)},
       {"POST", "/api/sales/{id}/printed", kSignedIn, markPrinted},
       {"GET", "/api/held", kSignedIn, listHeld},
       {"POST", "/api/held", kSignedIn, holdSale, nullptr, kLargeJsonBody},
@@ -105,30 +108,38 @@ std::vector<Route> apiRoutes() {
       {"GET", "/api/reports/monthly", kAdmin, monthlyReport},
       {"GET", "/api/audit", kAdmin, auditLog},
       {"GET", "/api/backups", kAdmin, listBackups},
-      {"POST", "/api/backups", kAdmin, backupNow},
+      {"POST", "/api/backups", kAdmin, with(backupNow, app.backups)},
       {"GET", "/api/backups/{name}/download", kAdmin, downloadBackup},
       {"DELETE", "/api/backups/{name}", kAdmin, deleteBackup},
       {"POST", "/api/backups/upload", kAdmin, uploadBackup, nullptr, kUploadBodyLimit},
-      {"POST", "/api/backups/restore", kAdmin, nullptr, restoreHandler},
-      {"POST", "/api/export", kSignedIn, exportCSV},
-      {"POST", "/api/system/open", kSignedIn, openPath},
-      {"GET", "/api/online", kAdmin, onlineStatus},
-      {"POST", "/api/online/on", kAdmin, onlineOn},
-      {"POST", "/api/online/off", kAdmin, onlineOff},
-      {"POST", "/api/online/pair", kAdmin, onlinePair},
-      {"POST", "/api/online/signout-all", kAdmin, onlineSignoutAll},
-      {"POST", "/api/online/sync-now", kAdmin, onlineSyncNow},
-      {"POST", "/api/online/backup-now", kAdmin, onlineBackupNow},
-      {"GET", "/api/online/backups", kAdmin, onlineBackupList},
-      {"POST", "/api/online/backups/{id}/restore", kAdmin, nullptr, onlineRestoreHandler},
-      {"POST", "/api/update/check", kAdmin, checkUpdateNow},
-      {"POST", "/api/update/download", kAdmin, downloadUpdateNow},
-      {"POST", "/api/update/restart", kAdmin, restartForUpdate},
+      {"POST", "/api/backups/restore", kAdmin, nullptr, with(restoreHandler, app.backups)},
+      {"POST", "/api/export", kSignedIn, with(exportCSV, app.folders)},
+      {"POST", "/api/system/open", kSignedIn, with(openPath, app.folders)},
+      {"GET", "/api/online", kAdmin, with(onlineStatus, app.online)},
+      {"POST", "/api/online/on", kAdmin, with(onlineOn, app.online)},
+      {"POST", "/api/online/off", kAdmin, with(onlineOff, app.online)},
+      {"POST", "/api/online/pair", kAdmin, with(onlinePair, app.online)},
+      {"POST", "/api/online/signout-all", kAdmin, with(onlineSignoutAll, app.online)},
+      {"POST", "/api/online/sync-now", kAdmin, with(onlineSyncNow, app.online)},
+      {"POST", "/api/online/backup-now", kAdmin, with(onlineBackupNow, app.online)},
+      {"GET", "/api/online/backups", kAdmin, with(onlineBackupList, app.online)},
+      {"POST", "/api/online/backups/{id}/restore", kAdmin, nullptr,
+       [&app](Context& ctx, const httplib::Request& http, httplib::Response& res,
+              const Request& req) {
+         onlineRestoreHandler(ctx, app.online, app.backups, http, res, req);
+       }},
+      {"POST", "/api/update/check", kAdmin, with(checkUpdateNow, app.updater)},
+      {"POST", "/api/update/download", kAdmin, with(downloadUpdateNow, app.updater)},
+      {"POST", "/api/update/restart", kAdmin, with(restartForUpdate, app.updater)},
   };
   // Reading and removing take no body.
   for (Route& r : routes)
     if (r.method == "GET" || r.method == "DELETE") r.maxBody = kSmallBody;
   return routes;
+}
+
+std::unique_ptr<Router> makeRouter(App& app, std::vector<Route> routes) {
+  return std::make_unique<Router>(app.ctx, std::move(routes), app.webFS, sessionUser);
 }
 
 }  // namespace zemora

@@ -13,10 +13,10 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/app.h"
 #include "backup/last_backup.h"
 #include "platform/private_files.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "util/log.h"
 #include "util/text.h"
 
@@ -24,8 +24,8 @@ namespace zemora {
 
 namespace fs = std::filesystem;
 
-std::string backupFolder(const App& app) {
-  return (fs::path(app.dataDir) / "backups").string();
+std::string backupFolder(const Context& ctx) {
+  return (fs::path(ctx.dataDir) / "backups").string();
 }
 
 void makeBackupFolder(const std::string& folder) {

@@ -5,10 +5,10 @@
 
 namespace zemora {
 
-struct App;
+struct Context;
 
 // The data folder's "backups" folder.
-std::string backupFolder(const App& app);
+std::string backupFolder(const Context& ctx);
 
 // Creates `folder` (and its parents) readable by the owner alone; throws
 // std::runtime_error with the reason on failure.

@@ -12,9 +12,9 @@
 #include <stdexcept>
 #include <vector>
 
-#include "app/app.h"
 #include "backup/backup_files.h"
 #include "backup/last_backup.h"
+#include "store/context.h"
 #include "store/settings.h"
 #include "util/log.h"
 #include "util/text.h"
@@ -52,10 +52,11 @@ void copyToExtra(const std::string& extra, const std::string& file, const std::s
 
 }  // namespace
 
-std::string createBackup(App& app, const std::string& reason, const std::string& spare) {
-  std::lock_guard lock(app.backup);
-  if (!app.db) throw std::runtime_error("no database is open");
-  std::string folder = backupFolder(app);
+std::string createBackup(Context& ctx, Backups& backups, const std::string& reason,
+                         const std::string& spare) {
+  std::lock_guard lock(backups.making);
+  if (!ctx.db) throw std::runtime_error("no database is open");
+  std::string folder = backupFolder(ctx);
   makeBackupFolder(folder);
   std::string stem = backupStem(reason);
 
@@ -67,7 +68,7 @@ std::string createBackup(App& app, const std::string& reason, const std::string&
   ::close(fd);
   std::string name;
   try {
-    app.db->exec("VACUUM INTO ?", {tmp});
+    ctx.db->exec("VACUUM INTO ?", {tmp});
     syncFile(tmp);
     name = placeBackup(tmp, folder, stem);
   } catch (const std::exception& e) {
@@ -75,8 +76,8 @@ std::string createBackup(App& app, const std::string& reason, const std::string&
     throw std::runtime_error(std::string("backup failed: ") + e.what());
   }
 
-  int keep = keepCount(*app.db);
-  std::string extra = trim(setting(*app.db, "backup_dir"));
+  int keep = keepCount(*ctx.db);
+  std::string extra = trim(setting(*ctx.db, "backup_dir"));
   if (!extra.empty()) copyToExtra(extra, (fs::path(folder) / name).string(), name, keep);
   pruneBackups(folder, keep, spare);
   return name;

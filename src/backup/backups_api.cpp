@@ -13,13 +13,13 @@
 #include "accounts/session.h"
 #include "api/file_answer.h"
 #include "api/helpers.h"
-#include "app/app.h"
 #include "backup/backup_files.h"
 #include "backup/backups.h"
 #include "backup/last_backup.h"
 #include "backup/restore.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "store/settings.h"
 #include "util/error.h"
 #include "util/log.h"
@@ -35,10 +35,10 @@ constexpr char kSqliteMagic[] = "SQLite format 3";  // and its zero byte: 16 byt
 
 // The file of a backup named in the path; 400 for a name that is not a
 // backup's (which keeps separators and ".." out), 404 when it is missing.
-std::string namedBackup(App& app, const Request& req) {
+std::string namedBackup(Context& ctx, const Request& req) {
   std::string name = req.param("name");
   if (!isBackupName(name)) throw apiErr(400, "invalid backup name");
-  std::string path = (fs::path(backupFolder(app)) / name).string();
+  std::string path = (fs::path(backupFolder(ctx)) / name).string();
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) throw apiErr(404, "Backup not found");
   return path;
@@ -68,8 +68,8 @@ void plainAnswer(httplib::Response& res, int status, const std::string& text) {
 
 }  // namespace
 
-Reply listBackups(App& app, Request&, const User*) {
-  std::string folder = backupFolder(app);
+Reply listBackups(Context& ctx, Request&, const User*) {
+  std::string folder = backupFolder(ctx);
   json list = json::array();
   std::error_code ec;
   fs::directory_iterator it(folder, ec), end;
@@ -94,39 +94,39 @@ Reply listBackups(App& app, Request&, const User*) {
   });
   return json{{"backups", list},
               {"folder", folder},
-              {"extra_folder", setting(*app.db, "backup_dir")},
-              {"data_folder", app.dataDir}};
+              {"extra_folder", setting(*ctx.db, "backup_dir")},
+              {"data_folder", ctx.dataDir}};
 }
 
-Reply backupNow(App& app, Request&, const User* user) {
-  std::string name = createBackup(app, "manual");
-  audit(*app.db, user, "backup.create", 0, "backup", {{"name", name}});
+Reply backupNow(Context& ctx, Backups& backups, Request&, const User* user) {
+  std::string name = createBackup(ctx, backups, "manual");
+  audit(*ctx.db, user, "backup.create", 0, "backup", {{"name", name}});
   return json{{"name", name}};
 }
 
-Reply downloadBackup(App& app, Request& req, const User*) {
-  std::string path = namedBackup(app, req);
+Reply downloadBackup(Context& ctx, Request& req, const User*) {
+  std::string path = namedBackup(ctx, req);
   if (!sendFile(req.res, path, "application/octet-stream")) throw apiErr(404, "Backup not found");
   req.res.set_header("Content-Disposition", "attachment; filename=\"" + req.param("name") + "\"");
   return Reply::written();
 }
 
-Reply deleteBackup(App& app, Request& req, const User* user) {
-  std::string path = namedBackup(app, req);
+Reply deleteBackup(Context& ctx, Request& req, const User* user) {
+  std::string path = namedBackup(ctx, req);
   std::error_code ec;
   if (!fs::remove(path, ec)) {
     if (ec) throw std::runtime_error("delete " + path + ": " + ec.message());
     throw apiErr(404, "Backup not found");
   }
-  audit(*app.db, user, "backup.delete", 0, "backup", {{"name", req.param("name")}});
+  audit(*ctx.db, user, "backup.delete", 0, "backup", {{"name", req.param("name")}});
   return Reply();
 }
 
-Reply uploadBackup(App& app, Request& req, const User* user) {
+Reply uploadBackup(Context& ctx, Request& req, const User* user) {
   const std::string& body = req.body();
   if (body.size() < kSmallestDatabase || std::memcmp(body.data(), kSqliteMagic, 16) != 0)
     throw apiErr(400, "That file is not a Zemora POS backup.");
-  std::string folder = backupFolder(app);
+  std::string folder = backupFolder(ctx);
   makeBackupFolder(folder);
 
   // Written and checked under a name no listing or restore takes, and only
@@ -156,26 +156,26 @@ Reply uploadBackup(App& app, Request& req, const User* user) {
     removeDatabaseFiles(tmp);
     throw;
   }
-  audit(*app.db, user, "backup.upload", 0, "backup",
+  audit(*ctx.db, user, "backup.upload", 0, "backup",
         {{"name", name}, {"size", static_cast<int64_t>(body.size())}});
   return json{{"name", name}};
 }
 
-void restoreHandler(App& app, const httplib::Request& http, httplib::Response& res,
-                    const Request& req) {
+void restoreHandler(Context& ctx, Backups& backups, const httplib::Request& http,
+                    httplib::Response& res, const Request& req) {
   if (!allowedHost(http.get_header_value("Host")) || http.get_header_value("X-Zemora") != "1") {
     plainAnswer(res, 403, "forbidden");
     return;
   }
   std::optional<User> user;
   {
-    std::shared_lock lock(app.mu);
-    if (!app.db) {
+    std::shared_lock lock(ctx.mu);
+    if (!ctx.db) {
       writeJSON(res, 503, {{"error", "The database is restarting. Try again in a moment."}});
       return;
     }
     try {
-      user = sessionUser(*app.db, req);
+      user = sessionUser(*ctx.db, req);
     } catch (const std::exception& e) {
       logLine(std::string("session lookup: ") + e.what());
     }
@@ -186,7 +186,7 @@ void restoreHandler(App& app, const httplib::Request& http, httplib::Response& r
   }
   try {
     std::string name = jsonStr(readJSON(req), "name");
-    restoreBackup(app, name, *user);
+    restoreBackup(ctx, backups, name, *user);
   } catch (const apiErr& e) {
     writeJSON(res, e.status, {{"error", e.msg}});
     return;

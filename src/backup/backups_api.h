@@ -3,18 +3,19 @@
 
 #include "api/request.h"
 #include "api/router.h"
+#include "backup/backups.h"
 
 namespace zemora {
 
-Reply listBackups(App& app, Request& req, const User* user);
-Reply backupNow(App& app, Request& req, const User* user);
-Reply downloadBackup(App& app, Request& req, const User* user);
-Reply deleteBackup(App& app, Request& req, const User* user);
-Reply uploadBackup(App& app, Request& req, const User* user);
+Reply listBackups(Context& ctx, Request& req, const User* user);
+Reply backupNow(Context& ctx, Backups& backups, Request& req, const User* user);
+Reply downloadBackup(Context& ctx, Request& req, const User* user);
+Reply deleteBackup(Context& ctx, Request& req, const User* user);
+Reply uploadBackup(Context& ctx, Request& req, const User* user);
 
 // Runs without the wrapper: a restore needs the exclusive side of the lock
 // the wrapper would hold shared, so this makes the wrapper's checks itself.
-void restoreHandler(App& app, const httplib::Request& http, httplib::Response& res,
-                    const Request& req);
+void restoreHandler(Context& ctx, Backups& backups, const httplib::Request& http,
+                    httplib::Response& res, const Request& req);
 
 }  // namespace zemora

@@ -10,9 +10,9 @@
 #include <stdexcept>
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "platform/paths.h"
 #include "store/audit.h"
+#include "store/context.h"
 #include "util/error.h"
 
 namespace zemora {
@@ -77,29 +77,29 @@ bool writeNew(const std::string& path, const std::string& content) {
 
 }  // namespace
 
-std::string documentsDir(const App& app) {
-  if (!app.documentsDir.empty()) return app.documentsDir;
+std::string documentsDir(const Folders& folders) {
+  if (!folders.documentsDir.empty()) return folders.documentsDir;
   auto dir = platform::userFolder("DOCUMENTS", "Documents");
   if (!dir || dir->empty()) throw std::runtime_error("cannot find the Documents folder");
   return *dir;
 }
 
-std::string exportsDir(const App& app) {
-  return (fs::path(documentsDir(app)) / kExportsFolderName).string();
+std::string exportsDir(const Folders& folders) {
+  return (fs::path(documentsDir(folders)) / kExportsFolderName).string();
 }
 
-std::string makeExportsDir(const App& app) {
-  std::string dir = exportsDir(app);
+std::string makeExportsDir(const Folders& folders) {
+  std::string dir = exportsDir(folders);
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) throw std::runtime_error("create " + dir + ": " + ec.message());
   return dir;
 }
 
-json writeCSV(App& app, const User* user, const std::string& name, const CsvRow& headings,
-              const std::vector<CsvRow>& rows) {
+json writeCSV(Context& ctx, const Folders& folders, const User* user, const std::string& name,
+              const CsvRow& headings, const std::vector<CsvRow>& rows) {
   std::string clean = cleanExportName(name);
-  std::string folder = makeExportsDir(app);
+  std::string folder = makeExportsDir(folders);
   std::string content = csvFile(headings, rows);
   std::string fileName, path;
   for (int n = 1;; ++n) {
@@ -108,14 +108,14 @@ json writeCSV(App& app, const User* user, const std::string& name, const CsvRow&
     path = (fs::path(folder) / fileName).string();
     if (writeNew(path, content)) break;
   }
-  withTx(*app.db, [&](Tx& tx) {
+  withTx(*ctx.db, [&](Tx& tx) {
     audit(tx, user, "export.csv", 0, "",
           {{"file", fileName}, {"rows", static_cast<int64_t>(rows.size())}});
   });
   return {{"path", path}, {"folder", folder}, {"name", fileName}};
 }
 
-Reply exportCSV(App& app, Request& req, const User* user) {
+Reply exportCSV(Context& ctx, Folders& folders, Request& req, const User* user) {
   json body = readJSON(req);
   std::string name = jsonStr(body, "filename");
   CsvRow headings = readTexts(body.value("headers", json()), "headers");
@@ -126,7 +126,7 @@ Reply exportCSV(App& app, Request& req, const User* user) {
     rows.reserve(list.size());
     for (const json& row : list) rows.push_back(readTexts(row, "each row"));
   }
-  return writeCSV(app, user, name, headings, rows);
+  return writeCSV(ctx, folders, user, name, headings, rows);
 }
 
 }  // namespace zemora

@@ -4,10 +4,9 @@
 #include <stdexcept>
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "backup/exports.h"
-#include "backup/update_link.h"
 #include "platform/open_shell.h"
+#include "store/context.h"
 #include "util/error.h"
 
 namespace zemora {
@@ -28,8 +27,8 @@ std::string resolved(const std::string& path) {
 
 // The file to open: only a path that resolves to somewhere inside the
 // exports folder.
-std::string exportedFile(const App& app, const std::string& asked) {
-  std::string folder = resolved(exportsDir(app));
+std::string exportedFile(const Folders& folders, const std::string& asked) {
+  std::string folder = resolved(exportsDir(folders));
   std::string file = resolved(asked);
   if (folder.empty() || file.size() <= folder.size() + 1 ||
       file.compare(0, folder.size() + 1, folder + "/") != 0)
@@ -37,8 +36,8 @@ std::string exportedFile(const App& app, const std::string& asked) {
   return file;
 }
 
-std::string backupsDir(const App& app) {
-  std::string dir = (fs::path(app.dataDir) / "backups").string();
+std::string backupsDir(const Context& ctx) {
+  std::string dir = (fs::path(ctx.dataDir) / "backups").string();
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) throw std::runtime_error("create " + dir + ": " + ec.message());
@@ -47,7 +46,7 @@ std::string backupsDir(const App& app) {
 
 }  // namespace
 
-Reply openPath(App& app, Request& req, const User* user) {
+Reply openPath(Context& ctx, Folders& folders, Request& req, const User* user) {
   json body = readJSON(req);
   std::string target = jsonStr(body, "target");
   std::string asked = jsonStr(body, "path");
@@ -55,22 +54,22 @@ Reply openPath(App& app, Request& req, const User* user) {
     throw apiErr(403, "Only an admin can open that folder.");
   std::string what;
   if (target == "data") {
-    what = app.dataDir;
+    what = ctx.dataDir;
   } else if (target == "backups") {
-    what = backupsDir(app);
+    what = backupsDir(ctx);
   } else if (target == "exports") {
-    what = makeExportsDir(app);
+    what = makeExportsDir(folders);
   } else if (target == "file") {
-    what = exportedFile(app, asked);
+    what = exportedFile(folders, asked);
   } else if (target == "update") {
-    auto url = waitingUpdateURL(app);
+    auto url = folders.waitingUpdateURL();
     if (!url || url->empty()) throw apiErr(400, "There is no new version waiting.");
     what = *url;
   } else {
     throw apiErr(400, "unknown folder");
   }
   std::string err;
-  if (!platform::openInShell(what, err, app.opener))
+  if (!platform::openInShell(what, err, folders.opener))
     throw std::runtime_error("could not open " + what + ": " + err);
   return json{{"path", what}};
 }

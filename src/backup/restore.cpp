@@ -3,17 +3,18 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <shared_mutex>
 #include <stdexcept>
+#include <vector>
 
-#include "app/app.h"
 #include "backup/backup_files.h"
 #include "backup/backups.h"
 #include "backup/known_schema.h"
 #include "backup/last_backup.h"
-#include "online/after_restore.h"
 #include "store/audit.h"
+#include "store/context.h"
 #include "store/open.h"
 #include "store/settings.h"
 #include "util/error.h"
@@ -83,12 +84,12 @@ void checkStranger(const std::string& path) {
 }
 
 // Opens the live file again after a failed swap, from the safety copy.
-void putBack(App& app, const std::string& safetyPath) {
+void putBack(Context& ctx, const std::string& safetyPath) {
   if (safetyPath.empty()) return;
-  removeDatabaseFiles(app.dbPath);
+  removeDatabaseFiles(ctx.dbPath);
   try {
-    copyFilePrivately(safetyPath, app.dbPath);
-    app.db = openDB(app.dbPath);
+    copyFilePrivately(safetyPath, ctx.dbPath);
+    ctx.db = openDB(ctx.dbPath);
   } catch (const std::exception& e) {
     logLine(std::string("restore: putting the safety copy back failed: ") + e.what());
   }
@@ -113,9 +114,9 @@ void openDBReadCheck(const std::string& path) {
   db->close();
 }
 
-void restoreBackup(App& app, const std::string& name, const User& user) {
+void restoreBackup(Context& ctx, Backups& backups, const std::string& name, const User& user) {
   if (!isBackupName(name)) throw apiErr(400, "invalid backup name");
-  std::string folder = backupFolder(app);
+  std::string folder = backupFolder(ctx);
   std::string path = (fs::path(folder) / name).string();
   std::error_code ec;
   if (!fs::is_regular_file(path, ec)) throw apiErr(404, "Backup not found");
@@ -130,52 +131,48 @@ void restoreBackup(App& app, const std::string& name, const User& user) {
   // The safety copy is made under the exclusive lock: once every running
   // request has finished and none can start, so each sale answered before
   // the swap is in it.
-  std::unique_lock lock(app.mu);
-  std::string safetyName, safetyPath, earlierOnlineOn;
+  std::unique_lock lock(ctx.mu);
+  std::string safetyName, safetyPath;
   json programOwn = programSettings(nullptr);
-  if (app.db) {
+  // What the rest of the program must do on the restored file.
+  std::vector<std::function<void(Pool&)>> afterSwap;
+  for (const RestoreHook& hook : backups.restoreHooks) afterSwap.push_back(hook(ctx.db.get()));
+  if (ctx.db) {
     try {
       // Its pruning must not take the file about to be restored.
-      safetyName = createBackup(app, "before-restore", name);
+      safetyName = createBackup(ctx, backups, "before-restore", name);
     } catch (const std::exception& e) {
       throw std::runtime_error(std::string("could not save a safety copy first: ") + e.what());
     }
     safetyPath = (fs::path(folder) / safetyName).string();
-    earlierOnlineOn = setting(*app.db, "online_on");
-    programOwn = programSettings(app.db.get());
+    programOwn = programSettings(ctx.db.get());
     try {
-      app.db->queryText("PRAGMA wal_checkpoint(TRUNCATE)");
+      ctx.db->queryText("PRAGMA wal_checkpoint(TRUNCATE)");
     } catch (const std::exception&) {
       // The safety copy holds everything; the file is replaced anyway.
     }
-    app.db->close();
-    app.db.reset();
+    ctx.db->close();
+    ctx.db.reset();
   }
-  for (const char* suffix : {"-wal", "-shm"}) fs::remove(app.dbPath + suffix, ec);
+  for (const char* suffix : {"-wal", "-shm"}) fs::remove(ctx.dbPath + suffix, ec);
 
   try {
-    copyFilePrivately(path, app.dbPath);
+    copyFilePrivately(path, ctx.dbPath);
   } catch (const std::exception& e) {
-    putBack(app, safetyPath);
+    putBack(ctx, safetyPath);
     throw std::runtime_error(std::string("restore failed: ") + e.what());
   }
   try {
-    app.db = openDB(app.dbPath);
+    ctx.db = openDB(ctx.dbPath);
   } catch (const std::exception& e) {
-    putBack(app, safetyPath);
+    putBack(ctx, safetyPath);
     throw std::runtime_error(std::string("the backup would not open: ") + e.what());
   }
-  ensureSettings(*app.db);
-  {
-    // Logo versions come from the data: the restored file may carry another
-    // picture under a version already cached.
-    std::lock_guard logo(app.logoMu);
-    app.logoCache.clear();
-  }
+  ensureSettings(*ctx.db);
   // Where updates come from is this copy's, never the file's.
-  withTx(*app.db, [&](Tx& tx) { setSettings(tx, programOwn); });
-  onlineAfterRestore(app, earlierOnlineOn);
-  audit(*app.db, &user, "backup.restore", 0, "backup",
+  withTx(*ctx.db, [&](Tx& tx) { setSettings(tx, programOwn); });
+  for (auto& step : afterSwap) step(*ctx.db);
+  audit(*ctx.db, &user, "backup.restore", 0, "backup",
         {{"name", name}, {"safety_copy", safetyName}});
   logLine("restored the backup " + name + "; safety copy " + safetyName);
 }

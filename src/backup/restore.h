@@ -3,11 +3,12 @@
 
 #include <string>
 
+#include "backup/backups.h"
 #include "store/user.h"
 
 namespace zemora {
 
-struct App;
+struct Context;
 
 // Checks that a file is a database of this program, then brings an older
 // one up to date in place. Throws std::runtime_error with the reason when it
@@ -17,6 +18,6 @@ void openDBReadCheck(const std::string& path);
 
 // Replaces the live database with the named backup. Throws apiErr (400/404)
 // for a bad name or file, std::runtime_error for anything else.
-void restoreBackup(App& app, const std::string& name, const User& user);
+void restoreBackup(Context& ctx, Backups& backups, const std::string& name, const User& user);
 
 }  // namespace zemora

@@ -1,38 +1,38 @@
 #include "catalogue/categories.h"
 
 #include "api/helpers.h"
-#include "app/app.h"
+#include "store/context.h"
 #include "util/error.h"
 #include "util/text.h"
 
 namespace zemora {
 
-Reply listCategories(App& app, Request& req, const User* user) {
-  return app.db->queryMaps(
+Reply listCategories(Context& ctx, Request& req, const User* user) {
+  return ctx.db->queryMaps(
       "SELECT c.id, c.name, (SELECT COUNT(*) FROM products p "
       "WHERE p.category_id = c.id AND p.active = 1) AS products "
       "FROM categories c ORDER BY c.name COLLATE NOCASE, c.id");
 }
 
-Reply saveCategory(App& app, Request& req, const User* user) {
+Reply saveCategory(Context& ctx, Request& req, const User* user) {
   std::string name = collapseSpaces(jsonStr(readJSON(req), "name"));
   if (name.empty()) throw apiErr(400, "Give the category a name.");
   checkLength(name, kMaxName, "category name");
   if (req.params.count("id")) {
     int64_t id = pathID(req, "id");
-    withTx(*app.db, [&](Tx& tx) {
+    withTx(*ctx.db, [&](Tx& tx) {
       tx.exec("UPDATE categories SET name = ? WHERE id = ?", {name, id});
     });
     return {};
   }
   int64_t id = withTx(
-      *app.db, [&](Tx& tx) { return tx.insert("INSERT INTO categories(name) VALUES(?)", {name}); });
+      *ctx.db, [&](Tx& tx) { return tx.insert("INSERT INTO categories(name) VALUES(?)", {name}); });
   return json{{"id", id}};
 }
 
-Reply deleteCategory(App& app, Request& req, const User* user) {
+Reply deleteCategory(Context& ctx, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
-  withTx(*app.db, [&](Tx& tx) {
+  withTx(*ctx.db, [&](Tx& tx) {
     tx.exec("UPDATE products SET category_id = NULL WHERE category_id = ?", {id});
     tx.exec("DELETE FROM categories WHERE id = ?", {id});
   });

@@ -5,9 +5,9 @@
 
 namespace zemora {
 
-Reply listCategories(App& app, Request& req, const User* user);
+Reply listCategories(Context& ctx, Request& req, const User* user);
 // POST makes a category; PUT /{id} renames one.
-Reply saveCategory(App& app, Request& req, const User* user);
-Reply deleteCategory(App& app, Request& req, const User* user);
+Reply saveCategory(Context& ctx, Request& req, const User* user);
+Reply deleteCategory(Context& ctx, Request& req, const User* user);
 
 }  // namespace zemora

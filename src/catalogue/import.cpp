@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "backup/exports.h"
 #include "catalogue/category.h"
 #include "catalogue/price_log.h"
@@ -14,6 +13,7 @@
 #include "catalogue/stock_move.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "util/error.h"
 #include "util/money.h"
 #include "util/text.h"
@@ -293,15 +293,15 @@ void importRow(Pool& db, Tx& tx, const User* user, ImportRow r, bool setStock, S
 
 }  // namespace
 
-Reply importProducts(App& app, Request& req, const User* user) {
+Reply importProducts(Context& ctx, Request& req, const User* user) {
   json body = readJSON(req);
   std::vector<ImportRow> rows = parseRows(body);
   bool setStock = jsonBool(body, "set_stock");
   if (rows.empty()) throw apiErr(400, "The file has no product rows.");
-  Counts n = withTx(*app.db, [&](Tx& tx) {
+  Counts n = withTx(*ctx.db, [&](Tx& tx) {
     Counts n;
     SeenBarcodes seen;
-    for (ImportRow& r : rows) importRow(*app.db, tx, user, std::move(r), setStock, seen, n);
+    for (ImportRow& r : rows) importRow(*ctx.db, tx, user, std::move(r), setStock, seen, n);
     audit(tx, user, "product.import", 0, "",
           {{"created", n.created},
            {"updated", n.updated},
@@ -315,8 +315,8 @@ Reply importProducts(App& app, Request& req, const User* user) {
               {"problems", n.problems}};
 }
 
-Reply productTemplate(App& app, Request&, const User* user) {
-  return writeCSV(app, user, "product import template",
+Reply productTemplate(Context& ctx, Folders& folders, Request&, const User* user) {
+  return writeCSV(ctx, folders, user, "product import template",
                   {"Name", "Barcode", "Category", "Unit", "Cost price", "Selling price", "Stock",
                    "Low-stock level"},
                   {{"Milo 3 in 1 strip", "", "Beverages", "strip", "33.00", "38.00", "12", "3"},

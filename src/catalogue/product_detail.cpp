@@ -1,10 +1,10 @@
 #include <chrono>
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "catalogue/packs.h"
 #include "catalogue/products.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "util/error.h"
 #include "util/text.h"
 
@@ -69,8 +69,8 @@ json productDetail(querier& q, int64_t id, const User* user) {
           {"stats", std::move(stats)}};
 }
 
-Reply getProduct(App& app, Request& req, const User* user) {
-  return productDetail(*app.db, pathID(req, "id"), user);
+Reply getProduct(Context& ctx, Request& req, const User* user) {
+  return productDetail(*ctx.db, pathID(req, "id"), user);
 }
 
 }  // namespace zemora

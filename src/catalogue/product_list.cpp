@@ -6,8 +6,8 @@
 
 #include "api/helpers.h"
 #include "api/json_text.h"
-#include "app/app.h"
 #include "catalogue/products.h"
+#include "store/context.h"
 #include "util/text.h"
 
 namespace zemora {
@@ -43,7 +43,7 @@ std::unordered_map<int64_t, std::string> activePackTexts(querier& q) {
   return out;
 }
 
-Reply listProducts(App& app, Request& req, const User* user) {
+Reply listProducts(Context& ctx, Request& req, const User* user) {
   std::string where;
   Args args;
   auto add = [&](const std::string& cond) {
@@ -68,7 +68,7 @@ Reply listProducts(App& app, Request& req, const User* user) {
                     " FROM products p LEFT JOIN categories c ON c.id = p.category_id" + where +
                     " ORDER BY p.name COLLATE NOCASE, p.id";
 
-  Pool& db = *app.db;
+  Pool& db = *ctx.db;
   auto packs = activePackTexts(db);
   std::string out;
   out.reserve(1 << 16);

@@ -1,7 +1,6 @@
 #include "catalogue/products.h"
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "catalogue/barcode.h"
 #include "catalogue/category.h"
 #include "catalogue/packs.h"
@@ -10,6 +9,7 @@
 #include "catalogue/stock_move.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "util/error.h"
 #include "util/quote.h"
 #include "util/text.h"
@@ -42,10 +42,10 @@ void refuseTakenBarcode(Tx& tx, const std::string& barcode, int64_t exceptProduc
 
 }  // namespace
 
-Reply createProduct(App& app, Request& req, const User* user) {
+Reply createProduct(Context& ctx, Request& req, const User* user) {
   productReq r = parseProductReq(readJSON(req));
   r.clean();
-  int64_t id = withTx(*app.db, [&](Tx& tx) {
+  int64_t id = withTx(*ctx.db, [&](Tx& tx) {
     int64_t category = requestedCategory(tx, r);
     if (tx.queryInt("SELECT 1 FROM products WHERE active = 1 AND name = ? COLLATE NOCASE LIMIT 1",
                     {r.name}))
@@ -75,11 +75,11 @@ Reply createProduct(App& app, Request& req, const User* user) {
   return json{{"id", id}};
 }
 
-Reply updateProduct(App& app, Request& req, const User* user) {
+Reply updateProduct(Context& ctx, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
   productReq r = parseProductReq(readJSON(req));
   r.clean();
-  withTx(*app.db, [&](Tx& tx) {
+  withTx(*ctx.db, [&](Tx& tx) {
     json old;
     try {
       old = tx.queryMap("SELECT name, sell_price, cost_price, active FROM products WHERE id = ?",
@@ -111,7 +111,7 @@ Reply updateProduct(App& app, Request& req, const User* user) {
   return {};
 }
 
-Reply changePrice(App& app, Request& req, const User* user) {
+Reply changePrice(Context& ctx, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
   json body = readJSON(req);
   int64_t sell = jsonMoney(body, "sell_price");
@@ -121,7 +121,7 @@ Reply changePrice(App& app, Request& req, const User* user) {
   std::string reason = jsonStr(body, "reason");
   if (sell < 0 || (cost && *cost < 0)) throw apiErr(400, "Prices cannot be negative.");
   checkLength(trim(reason), kMaxNote, "reason");
-  withTx(*app.db, [&](Tx& tx) {
+  withTx(*ctx.db, [&](Tx& tx) {
     json old = tx.queryMap("SELECT name, sell_price, cost_price FROM products WHERE id = ?", {id});
     int64_t oldSell = old["sell_price"].get<int64_t>();
     int64_t oldCost = old["cost_price"].get<int64_t>();

@@ -10,15 +10,15 @@
 
 namespace zemora {
 
-Reply listProducts(App& app, Request& req, const User* user);
+Reply listProducts(Context& ctx, Request& req, const User* user);
 
 // Every active pack as the JSON text inside its product's "packs" list,
 // largest first, keyed by product id.
 std::unordered_map<int64_t, std::string> activePackTexts(querier& q);
-Reply getProduct(App& app, Request& req, const User* user);
-Reply createProduct(App& app, Request& req, const User* user);
-Reply updateProduct(App& app, Request& req, const User* user);
-Reply changePrice(App& app, Request& req, const User* user);
+Reply getProduct(Context& ctx, Request& req, const User* user);
+Reply createProduct(Context& ctx, Request& req, const User* user);
+Reply updateProduct(Context& ctx, Request& req, const User* user);
+Reply changePrice(Context& ctx, Request& req, const User* user);
 
 // What GET /api/products/{id} answers: {"product"} for staff, and for an
 // admin also "movements", "prices" and "stats". 404 "Product not found".

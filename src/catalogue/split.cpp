@@ -1,13 +1,13 @@
 #include "catalogue/split.h"
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "catalogue/product_req.h"
 #include "catalogue/products.h"
 #include "catalogue/stock_move.h"
 #include "catalogue/units.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "util/error.h"
 #include "util/money.h"
 #include "util/quote.h"
@@ -15,7 +15,7 @@
 
 namespace zemora {
 
-Reply splitProduct(App& app, Request& req, const User* user) {
+Reply splitProduct(Context& ctx, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
   json body = readJSON(req);
   int64_t perPack = jsonInt(body, "per_pack");
@@ -35,7 +35,7 @@ Reply splitProduct(App& app, Request& req, const User* user) {
   if (halfPrice > 0 && (perPack % 2 != 0 || perPack < 4))
     throw apiErr(400, "A half pack needs an even number of pieces in the pack (4 or more).");
 
-  withTx(*app.db, [&](Tx& tx) {
+  withTx(*ctx.db, [&](Tx& tx) {
     json p;
     try {
       p = tx.queryMap(
@@ -105,7 +105,7 @@ Reply splitProduct(App& app, Request& req, const User* user) {
            {"stock_before", oldStock},
            {"stock_after", stockAfter}});
   });
-  return productDetail(*app.db, id, user);
+  return productDetail(*ctx.db, id, user);
 }
 
 }  // namespace zemora

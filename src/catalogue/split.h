@@ -8,6 +8,6 @@ namespace zemora {
 
 // POST /api/products/{id}/split; answers what GET /api/products/{id} answers
 // afterwards.
-Reply splitProduct(App& app, Request& req, const User* user);
+Reply splitProduct(Context& ctx, Request& req, const User* user);
 
 }  // namespace zemora

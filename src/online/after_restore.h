@@ -3,12 +3,18 @@
 
 #include <string>
 
-namespace zemora {
+#include "backup/backups.h"
+#include "online/service.h"
+#include "store/db.h"
 
-struct App;
+namespace zemora {
 
 // Called on the restored database with the "online_on" value from before
 // the restore, so the computer keeps its own on/off choice.
-void onlineAfterRestore(App& app, const std::string& earlierOnlineOn);
+void onlineAfterRestore(Pool& db, OnlineService& online, const std::string& earlierOnlineOn);
+
+// The online client's part in every restore: onlineAfterRestore with the
+// replaced database's "online_on" ("" when none was open).
+RestoreHook onlineRestoreHook(OnlineService& online);
 
 }  // namespace zemora

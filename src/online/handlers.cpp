@@ -1,24 +1,24 @@
 #include "online/handlers.h"
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "online/call.h"
 #include "online/online_backup.h"
 #include "online/state.h"
 #include "store/audit.h"
+#include "store/context.h"
 #include "store/settings.h"
 #include "util/error.h"
 
 namespace zemora {
 
-Reply onlineStatus(App& app, Request&, const User*) {
-  return onlineStatusObject(app, *app.db);
+Reply onlineStatus(Context& ctx, OnlineService& online, Request&, const User*) {
+  return onlineStatusObject(online, *ctx.db);
 }
 
-Reply onlineOn(App& app, Request&, const User* user) {
-  if (app.onlineBase.empty())
+Reply onlineOn(Context& ctx, OnlineService& online, Request&, const User* user) {
+  if (online.base.empty())
     throw apiErr(400, "Zemora POS Online is not available in this copy of the program.");
-  withTx(*app.db, [&](Tx& tx) {
+  withTx(*ctx.db, [&](Tx& tx) {
     setSettings(tx, {{"online_on", "1"},
                      {"online_upto", "0"},
                      {"online_voids_since", ""},
@@ -27,16 +27,16 @@ Reply onlineOn(App& app, Request&, const User* user) {
                      {"online_epoch", newEpoch()}});
     audit(tx, user, "online.on", 0, "");
   });
-  onlineNudge(app, "sync");
-  return onlineStatusObject(app, *app.db);
+  onlineNudge(online, "sync");
+  return onlineStatusObject(online, *ctx.db);
 }
 
-Reply onlineOff(App& app, Request& req, const User* user) {
+Reply onlineOff(Context& ctx, OnlineService& online, Request& req, const User* user) {
   json body = readJSON(req);
   if (!body.is_object()) throw apiErr(400, "Invalid request: expected an object");
   bool del = jsonBool(body, "delete");
   if (del) {
-    OnlineToken t = onlineToken(app, *app.db);
+    OnlineToken t = onlineToken(ctx, *ctx.db);
     if (t.token.empty()) {
       std::string why = t.reason.empty() ? "Zemora POS Online is already off." : t.reason;
       throw apiErr(400, "The online copy could not be deleted: " + why);
@@ -47,62 +47,62 @@ Reply onlineOff(App& app, Request& req, const User* user) {
     call.body = R"({"delete":true})";
     call.hasBody = true;
     call.timeout = std::chrono::seconds(30);
-    onlineCall(app.onlineBase, call);
+    onlineCall(online.base, call);
   }
-  withTx(*app.db, [&](Tx& tx) {
+  withTx(*ctx.db, [&](Tx& tx) {
     setSettings(tx, {{"online_on", "0"}, {"online_error", ""}, {"online_phones", "0"}});
     audit(tx, user, "online.off", 0, "", {{"deleted", del}});
   });
-  return onlineStatusObject(app, *app.db);
+  return onlineStatusObject(online, *ctx.db);
 }
 
-Reply onlinePair(App& app, Request&, const User* user) {
-  std::string token = onlineReady(app, *app.db);
+Reply onlinePair(Context& ctx, OnlineService& online, Request&, const User* user) {
+  std::string token = onlineReady(ctx, *ctx.db);
   json answer;
   OnlineRequest call;
   call.path = "/v1/online/pair";
   call.token = token;
   call.answer = &answer;
   call.timeout = std::chrono::seconds(20);
-  onlineCall(app.onlineBase, call);
-  audit(*app.db, user, "online.pair", 0, "");
+  onlineCall(online.base, call);
+  audit(*ctx.db, user, "online.pair", 0, "");
   return answer;
 }
 
-Reply onlineSignoutAll(App& app, Request&, const User* user) {
-  std::string token = onlineReady(app, *app.db);
+Reply onlineSignoutAll(Context& ctx, OnlineService& online, Request&, const User* user) {
+  std::string token = onlineReady(ctx, *ctx.db);
   json answer;
   OnlineRequest call;
   call.path = "/v1/online/signout-all";
   call.token = token;
   call.answer = &answer;
   call.timeout = std::chrono::seconds(20);
-  onlineCall(app.onlineBase, call);
+  onlineCall(online.base, call);
   int64_t out = 0;
   if (answer.is_object() && answer.contains("signed_out") &&
       answer["signed_out"].is_number_integer())
     out = answer["signed_out"].get<int64_t>();
-  withTx(*app.db, [&](Tx& tx) {
+  withTx(*ctx.db, [&](Tx& tx) {
     setSettings(tx, {{"online_phones", "0"}});
     audit(tx, user, "online.signout_all", 0, "", {{"phones", out}});
   });
   return json{{"signed_out", out}};
 }
 
-Reply onlineSyncNow(App& app, Request&, const User*) {
-  onlineReady(app, *app.db);
-  onlineNudge(app, "sync");
+Reply onlineSyncNow(Context& ctx, OnlineService& online, Request&, const User*) {
+  onlineReady(ctx, *ctx.db);
+  onlineNudge(online, "sync");
   return json{{"ok", true}};
 }
 
-Reply onlineBackupNow(App& app, Request&, const User*) {
-  onlineReady(app, *app.db);
-  onlineNudge(app, "backup");
+Reply onlineBackupNow(Context& ctx, OnlineService& online, Request&, const User*) {
+  onlineReady(ctx, *ctx.db);
+  onlineNudge(online, "backup");
   return json{{"ok", true}};
 }
 
-Reply onlineBackupList(App& app, Request&, const User*) {
-  std::string token = onlineReady(app, *app.db);
+Reply onlineBackupList(Context& ctx, OnlineService& online, Request&, const User*) {
+  std::string token = onlineReady(ctx, *ctx.db);
   json answer;
   OnlineRequest call;
   call.method = "GET";
@@ -110,7 +110,7 @@ Reply onlineBackupList(App& app, Request&, const User*) {
   call.token = token;
   call.answer = &answer;
   call.timeout = std::chrono::seconds(20);
-  onlineCall(app.onlineBase, call);
+  onlineCall(online.base, call);
   json out = json::array();
   if (answer.is_object() && answer.contains("backups") && answer["backups"].is_array()) {
     for (const json& b : answer["backups"]) {

@@ -2,10 +2,10 @@
 
 #include <shared_mutex>
 
-#include "app/app.h"
 #include "online/online_backup.h"
 #include "online/state.h"
 #include "online/sync.h"
+#include "store/context.h"
 #include "store/settings.h"
 #include "util/error.h"
 #include "util/log.h"
@@ -26,23 +26,24 @@ bool backupDue(const std::string& last, Clock::time_point now) {
 
 }  // namespace
 
-void onlineTick(App& app, OnlineTimers& timers, const std::string& reason) {
+void onlineTick(Context& ctx, OnlineService& online, Backups& backups, OnlineTimers& timers,
+                const std::string& reason) {
   std::string token, lastBackup;
   {
-    std::shared_lock lock(app.mu);
-    if (!app.db) return;
-    OnlineToken t = onlineToken(app, *app.db);
-    if (t.token.empty() && !t.reason.empty() && setting(*app.db, "online_error") != t.reason)
-      setSettings(*app.db, {{"online_error", t.reason}});
+    std::shared_lock lock(ctx.mu);
+    if (!ctx.db) return;
+    OnlineToken t = onlineToken(ctx, *ctx.db);
+    if (t.token.empty() && !t.reason.empty() && setting(*ctx.db, "online_error") != t.reason)
+      setSettings(*ctx.db, {{"online_error", t.reason}});
     token = t.token;
-    lastBackup = setting(*app.db, "online_last_backup");
+    lastBackup = setting(*ctx.db, "online_last_backup");
   }
   if (token.empty()) return;
 
   Clock::time_point now = clockNow();
   if (!reason.empty() || now >= timers.nextSync) {
     try {
-      onlineSync(app, token, !reason.empty());
+      onlineSync(ctx, online, token, !reason.empty());
       timers.nextSync = clockNow() + std::chrono::minutes(2);
     } catch (const apiErr& e) {
       timers.nextSync =
@@ -59,7 +60,7 @@ void onlineTick(App& app, OnlineTimers& timers, const std::string& reason) {
   now = clockNow();
   if (reason == "backup" || (backupDue(lastBackup, now) && now >= timers.nextBackup)) {
     try {
-      onlineBackup(app, token, reason == "backup");
+      onlineBackup(ctx, online, backups, token, reason == "backup");
     } catch (const std::exception& e) {
       timers.nextBackup = clockNow() + std::chrono::hours(1);
       logLine(std::string("online backup: ") + e.what());
@@ -101,7 +102,7 @@ std::optional<std::string> OnlineTask::nextNudge(std::chrono::milliseconds d) {
         until - std::chrono::steady_clock::now());
     if (left <= std::chrono::milliseconds(0)) return std::string();
     auto slice = std::min(left, std::chrono::milliseconds(200));
-    if (auto n = app_.onlineNudge.popFor(slice)) return n;
+    if (auto n = online_.nudge.popFor(slice)) return n;
   }
 }
 
@@ -112,7 +113,7 @@ void OnlineTask::run() {
     if (!nudge) return;  // stopped
     if (*nudge == "sale" && !sleepFor(saleDelay)) return;
     try {
-      onlineTick(app_, timers, *nudge);
+      onlineTick(ctx_, online_, backups_, timers, *nudge);
     } catch (const std::exception& e) {
       logLine(std::string("online: ") + e.what());
     }

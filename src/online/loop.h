@@ -10,11 +10,13 @@
 #include <string>
 #include <thread>
 
+#include "backup/backups.h"
+#include "online/service.h"
 #include "store/clock.h"
 
 namespace zemora {
 
-struct App;
+struct Context;
 
 // The two timers of the sending task; both start at the start of time.
 struct OnlineTimers {
@@ -23,11 +25,13 @@ struct OnlineTimers {
 };
 
 // One pass. `reason` is "sale", "sync", "backup" or "" (the tick).
-void onlineTick(App& app, OnlineTimers& timers, const std::string& reason);
+void onlineTick(Context& ctx, OnlineService& online, Backups& backups, OnlineTimers& timers,
+                const std::string& reason);
 
 class OnlineTask {
  public:
-  explicit OnlineTask(App& app) : app_(app) {}
+  OnlineTask(Context& ctx, OnlineService& online, Backups& backups)
+      : ctx_(ctx), online_(online), backups_(backups) {}
   ~OnlineTask() { stop(); }
   OnlineTask(const OnlineTask&) = delete;
   OnlineTask& operator=(const OnlineTask&) = delete;
@@ -49,7 +53,9 @@ class OnlineTask {
   // The next nudge, or none after `d` or when stopped.
   std::optional<std::string> nextNudge(std::chrono::milliseconds d);
 
-  App& app_;
+  Context& ctx_;
+  OnlineService& online_;
+  Backups& backups_;
   std::thread thread_;
   std::mutex mu_;
   std::condition_variable cv_;

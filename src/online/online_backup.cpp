@@ -7,13 +7,13 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "app/app.h"
 #include "backup/backups.h"
 #include "online/call.h"
 #include "online/files.h"
-#include "update/file_check.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "store/settings.h"
+#include "update/file_check.h"
 
 namespace zemora {
 
@@ -39,9 +39,9 @@ void removeQuietly(const std::string& path) {
 }
 
 // Stores settings when a database is open (it may be mid-restore).
-void storeState(App& app, const json& pairs) {
-  std::shared_lock lock(app.mu);
-  if (app.db) setSettings(*app.db, pairs);
+void storeState(Context& ctx, const json& pairs) {
+  std::shared_lock lock(ctx.mu);
+  if (ctx.db) setSettings(*ctx.db, pairs);
 }
 
 }  // namespace
@@ -71,22 +71,23 @@ void tidyBackupCopy(const std::string& path) {
     throw std::runtime_error("tidy the online copy: close failed");
 }
 
-void onlineBackup(App& app, const std::string& token, bool forced) {
+void onlineBackup(Context& ctx, OnlineService& online, Backups& backups, const std::string& token,
+                  bool forced) {
   std::string path, gz, lastSha;
   try {
     {
-      std::shared_lock lock(app.mu);
-      if (!app.db || setting(*app.db, "setup_done") != "1") return;
-      std::string name = createBackup(app, "online");
-      path = (std::filesystem::path(app.dataDir) / "backups" / name).string();
-      lastSha = setting(*app.db, "online_backup_sha");
+      std::shared_lock lock(ctx.mu);
+      if (!ctx.db || setting(*ctx.db, "setup_done") != "1") return;
+      std::string name = createBackup(ctx, backups, "online");
+      path = (std::filesystem::path(ctx.dataDir) / "backups" / name).string();
+      lastSha = setting(*ctx.db, "online_backup_sha");
     }
     tidyBackupCopy(path);
     std::string sha = fileSHA256(path);
     Clock::time_point now = clockNow();
     if (sha == lastSha && !forced) {
       removeQuietly(path);
-      storeState(app, {{"online_backup_error", ""}, {"online_last_backup", localTimeStr(now)}});
+      storeState(ctx, {{"online_backup_error", ""}, {"online_last_backup", localTimeStr(now)}});
       return;
     }
     gz = path + ".gz";
@@ -103,14 +104,14 @@ void onlineBackup(App& app, const std::string& token, bool forced) {
                    {"X-Backup-Made", utcStamp(now)},
                    {"X-Backup-Sha256", sha}};
     req.timeout = std::chrono::minutes(30);
-    onlineCall(app.onlineBase, req);
-    storeState(app, {{"online_backup_error", ""},
+    onlineCall(online.base, req);
+    storeState(ctx, {{"online_backup_error", ""},
                      {"online_backup_sha", sha},
                      {"online_last_backup", localTimeStr(now)},
                      {"online_backup_size", std::to_string(size)}});
     removeQuietly(gz);
   } catch (const std::exception& e) {
-    storeState(app, {{"online_backup_error", e.what()}});
+    storeState(ctx, {{"online_backup_error", e.what()}});
     if (!gz.empty()) removeQuietly(gz);
     throw;
   }

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <string>
 
+#include "backup/backups.h"
+#include "online/service.h"
 #include "store/db.h"
 
 namespace zemora {
 
-struct App;
+struct Context;
 
 // Caps on a copy brought back: what arrives, and what it unpacks to.
 inline constexpr uint64_t kOnlineDownloadLimit = 1ull << 30;  // 1 GiB
@@ -18,7 +20,8 @@ inline constexpr uint64_t kOnlineUnpackLimit = 4ull << 30;    // 4 GiB
 // gzipped, unless its hash matches the last copy sent and `forced` is false.
 // Does nothing before set-up or without a database. Throws on failure
 // (stored as "online_backup_error").
-void onlineBackup(App& app, const std::string& token, bool forced);
+void onlineBackup(Context& ctx, OnlineService& online, Backups& backups, const std::string& token,
+                  bool forced);
 
 // Blanks the online state keys in a backup copy and compacts it.
 void tidyBackupCopy(const std::string& path);

@@ -5,7 +5,6 @@
 
 #include "accounts/session.h"
 #include "api/helpers.h"
-#include "app/app.h"
 #include "backup/backup_files.h"
 #include "backup/restore.h"
 #include "online/call.h"
@@ -15,6 +14,7 @@
 #include "online/state.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "util/error.h"
 #include "util/log.h"
 #include "util/text.h"
@@ -37,7 +37,8 @@ std::string broughtBackName() {
 
 }  // namespace
 
-void onlineRestoreHandler(App& app, const httplib::Request& http, httplib::Response& res,
+void onlineRestoreHandler(Context& ctx, OnlineService& online, Backups& backups,
+                          const httplib::Request& http, httplib::Response& res,
                           const Request& req) {
   if (!allowedHost(http.get_header_value("Host")) || http.get_header_value("X-Zemora") != "1") {
     res.status = 403;
@@ -48,14 +49,14 @@ void onlineRestoreHandler(App& app, const httplib::Request& http, httplib::Respo
   std::string token;
   std::optional<apiErr> notReady;
   {
-    std::shared_lock lock(app.mu);
-    if (!app.db) {
+    std::shared_lock lock(ctx.mu);
+    if (!ctx.db) {
       answer(res, 503, {{"error", "The database is restarting. Try again in a moment."}});
       return;
     }
     try {
-      user = sessionUser(*app.db, req);
-      if (user && user->IsAdmin()) token = onlineReady(app, *app.db);
+      user = sessionUser(*ctx.db, req);
+      if (user && user->IsAdmin()) token = onlineReady(ctx, *ctx.db);
     } catch (const apiErr& e) {
       notReady = e;
     } catch (const std::exception& e) {
@@ -73,7 +74,7 @@ void onlineRestoreHandler(App& app, const httplib::Request& http, httplib::Respo
   }
 
   int64_t id = parseInt64(req.param("id")).value_or(0);
-  std::filesystem::path folder = backupFolder(app);
+  std::filesystem::path folder = backupFolder(ctx);
   std::error_code ec;
   try {
     makeBackupFolder(folder);
@@ -92,7 +93,7 @@ void onlineRestoreHandler(App& app, const httplib::Request& http, httplib::Respo
     call.answerFile = part;
     call.answerFileLimit = kOnlineDownloadLimit;
     call.timeout = std::chrono::minutes(30);
-    onlineCall(app.onlineBase, call);
+    onlineCall(online.base, call);
     // Unpacked under a name no listing takes, so that a half-written file
     // never shows as a backup.
     std::string unpacking = tempBackupPath(folder.string());
@@ -104,7 +105,7 @@ void onlineRestoreHandler(App& app, const httplib::Request& http, httplib::Respo
       throw;
     }
     try {
-      restoreBackup(app, name, *user);
+      restoreBackup(ctx, backups, name, *user);
     } catch (const apiErr& e) {
       // A file the restore refused is no backup: do not list it.
       if (e.status == 400) std::filesystem::remove(target, ec);
@@ -122,8 +123,8 @@ void onlineRestoreHandler(App& app, const httplib::Request& http, httplib::Respo
   }
   std::filesystem::remove(part, ec);
   {
-    std::shared_lock lock(app.mu);
-    if (app.db) audit(*app.db, &*user, "online.restore", 0, "", {{"name", name}});
+    std::shared_lock lock(ctx.mu);
+    if (ctx.db) audit(*ctx.db, &*user, "online.restore", 0, "", {{"name", name}});
   }
   answer(res, 200, {{"ok", true}});
 }

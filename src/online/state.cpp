@@ -1,21 +1,21 @@
 #include "online/state.h"
 
-#include "app/app.h"
 #include "online/key.h"
+#include "store/context.h"
 #include "store/settings.h"
 #include "util/crypto.h"
 #include "util/error.h"
 
 namespace zemora {
 
-OnlineToken onlineToken(App& app, querier& q) {
+OnlineToken onlineToken(Context& ctx, querier& q) {
   if (setting(q, "online_on") != "1") return {};
-  OnlineKey key = readOnlineKey(app.dataDir);
+  OnlineKey key = readOnlineKey(ctx.dataDir);
   return {key.token, key.reason};
 }
 
-std::string onlineReady(App& app, querier& q) {
-  OnlineToken t = onlineToken(app, q);
+std::string onlineReady(Context& ctx, querier& q) {
+  OnlineToken t = onlineToken(ctx, q);
   if (!t.token.empty()) return t.token;
   if (!t.reason.empty()) throw apiErr(400, t.reason);
   throw apiErr(400, "Switch on Zemora POS Online first.");
@@ -31,13 +31,13 @@ std::string newEpoch() {
   return out;
 }
 
-json onlineStatusObject(App& app, querier& q) {
+json onlineStatusObject(const OnlineService& online, querier& q) {
   json s = settings(q);
   auto text = [&](const char* k) { return s.value(k, std::string()); };
   bool on = text("online_on") == "1";
   int64_t upto = settingInt(q, "online_upto");
   return {
-      {"available", !app.onlineBase.empty()},
+      {"available", !online.base.empty()},
       {"on", on},
       {"last_sync", text("online_last_sync")},
       {"last_backup", text("online_last_backup")},
@@ -46,12 +46,12 @@ json onlineStatusObject(App& app, querier& q) {
       {"phones", settingInt(q, "online_phones")},
       {"error", on ? text("online_error") : std::string()},
       {"backup_error", text("online_backup_error")},
-      {"site", app.onlineBase.empty() ? std::string() : app.onlineBase + "/shop"},
+      {"site", online.base.empty() ? std::string() : online.base + "/shop"},
   };
 }
 
-void onlineNudge(App& app, const std::string& what) {
-  app.onlineNudge.tryPush(what);
+void onlineNudge(OnlineService& online, const std::string& what) {
+  online.nudge.tryPush(what);
 }
 
 }  // namespace zemora

@@ -4,11 +4,12 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "online/service.h"
 #include "store/db.h"
 
 namespace zemora {
 
-struct App;
+struct Context;
 
 struct OnlineToken {
   std::string token;   // set when switched on and a key is at hand
@@ -17,18 +18,18 @@ struct OnlineToken {
 
 // The credential when "online_on" is "1"; its absence explained when on;
 // neither when off.
-OnlineToken onlineToken(App& app, querier& q);
+OnlineToken onlineToken(Context& ctx, querier& q);
 
 // The credential, or 400 with the reason (or "Switch on ... first.").
-std::string onlineReady(App& app, querier& q);
+std::string onlineReady(Context& ctx, querier& q);
 
 // 16 lower-case hex digits from the secure random source.
 std::string newEpoch();
 
 // The status object the web client shows.
-json onlineStatusObject(App& app, querier& q);
+json onlineStatusObject(const OnlineService& online, querier& q);
 
 // Wakes the sending task; never waits (a full queue drops the nudge).
-void onlineNudge(App& app, const std::string& what);
+void onlineNudge(OnlineService& online, const std::string& what);
 
 }  // namespace zemora

@@ -4,11 +4,11 @@
 #include <mutex>
 #include <shared_mutex>
 
-#include "app/app.h"
 #include "online/batch.h"
 #include "online/call.h"
 #include "online/state.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "store/settings.h"
 
 namespace zemora {
@@ -26,18 +26,18 @@ bool longAgo(const std::string& when) {
 
 }  // namespace
 
-void onlineSync(App& app, const std::string& token, bool forced) {
+void onlineSync(Context& ctx, OnlineService& online, const std::string& token, bool forced) {
   for (int n = 0; n < kOnlineMaxBatches; n++) {
     OnlineBatch batch;
     std::string lastSync;
     {
-      std::shared_lock lock(app.mu);
-      if (!app.db) throw std::runtime_error("database closed");
-      batch = withTx(*app.db, [&](Tx& tx) {
+      std::shared_lock lock(ctx.mu);
+      if (!ctx.db) throw std::runtime_error("database closed");
+      batch = withTx(*ctx.db, [&](Tx& tx) {
         if (setting(tx, "online_epoch").empty()) setSettings(tx, {{"online_epoch", newEpoch()}});
         return onlineNext(tx);
       });
-      lastSync = setting(*app.db, "online_last_sync");
+      lastSync = setting(*ctx.db, "online_last_sync");
     }
     if (batch.count == 0 && (n > 0 || !(forced || longAgo(lastSync)))) return;
 
@@ -51,11 +51,11 @@ void onlineSync(App& app, const std::string& token, bool forced) {
       req.hasBody = true;
       req.timeout = std::chrono::seconds(60);
       req.answer = &answer;
-      onlineCall(app.onlineBase, req);
+      onlineCall(online.base, req);
     } catch (const std::exception& e) {
-      std::shared_lock lock(app.mu);
-      if (!app.db) throw std::runtime_error("database closed");
-      setSettings(*app.db, {{"online_error", e.what()}});
+      std::shared_lock lock(ctx.mu);
+      if (!ctx.db) throw std::runtime_error("database closed");
+      setSettings(*ctx.db, {{"online_error", e.what()}});
       throw;
     }
     int64_t phones = 0;
@@ -63,11 +63,11 @@ void onlineSync(App& app, const std::string& token, bool forced) {
       phones = answer["phones"].get<int64_t>();
 
     {
-      std::shared_lock lock(app.mu);
-      if (!app.db) throw std::runtime_error("database closed");
+      std::shared_lock lock(ctx.mu);
+      if (!ctx.db) throw std::runtime_error("database closed");
       // The epoch check and the cursor writes commit together: data that
       // changed epoch meanwhile (a restore, off and on) keeps its own cursors.
-      bool current = withTx(*app.db, [&](Tx& tx) {
+      bool current = withTx(*ctx.db, [&](Tx& tx) {
         if (setting(tx, "online_epoch") != epoch) return false;
         setSettings(tx, {{"online_error", ""},
                          {"online_upto", std::to_string(batch.upto)},

@@ -3,9 +3,11 @@
 
 #include <string>
 
+#include "online/service.h"
+
 namespace zemora {
 
-struct App;
+struct Context;
 
 inline constexpr int kOnlineMaxBatches = 200;  // batches in one sync
 
@@ -13,6 +15,6 @@ inline constexpr int kOnlineMaxBatches = 200;  // batches in one sync
 // service accepted a batch of the current epoch. `forced` sends the first
 // batch even when it is empty. Throws on the first failure (stored as
 // "online_error").
-void onlineSync(App& app, const std::string& token, bool forced);
+void onlineSync(Context& ctx, OnlineService& online, const std::string& token, bool forced);
 
 }  // namespace zemora

@@ -2,11 +2,11 @@
 
 #include <chrono>
 
-#include "app/app.h"
 #include "printing/logo.h"
 #include "printing/print_settings.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "store/settings.h"
 #include "util/error.h"
 #include "util/log.h"
@@ -33,18 +33,18 @@ std::string logoVersionAt(int64_t nanos) {
   return out;
 }
 
-std::string receiptLogo(App& app, const json& settings, int receiptWidth) {
+std::string receiptLogo(Context& ctx, LogoCache& logos, const json& settings, int receiptWidth) {
   std::string version = settingText(settings, "logo_version");
   if (version.empty() || settingText(settings, "receipt_logo") != "1") return {};
   std::string key = logoCacheKey(version, paperDots(receiptWidth));
 
   // A cached empty raster is a logo that could not be built: it is not
   // decoded again for every receipt.
-  std::lock_guard lock(app.logoMu);
-  if (auto it = app.logoCache.find(key); it != app.logoCache.end()) return it->second;
+  std::lock_guard lock(logos.mu);
+  if (auto it = logos.rasters.find(key); it != logos.rasters.end()) return it->second;
   std::optional<std::string> png;
   try {
-    png = app.db->queryText("SELECT png FROM shop_logo WHERE id = 1");
+    png = ctx.db->queryText("SELECT png FROM shop_logo WHERE id = 1");
   } catch (const std::exception& e) {
     logLine(std::string("logo: ") + e.what());
     return {};
@@ -57,15 +57,24 @@ std::string receiptLogo(App& app, const json& settings, int receiptWidth) {
     logLine(std::string("logo raster: ") + e.what());
     raster.clear();
   }
-  if (app.logoCache.size() >= kCacheEntries) app.logoCache.clear();
-  app.logoCache[key] = raster;
+  if (logos.rasters.size() >= kCacheEntries) logos.rasters.clear();
+  logos.rasters[key] = raster;
   return raster;
 }
 
-Reply getLogo(App& app, Request& req, const User*) {
-  std::optional<std::string> png = app.db->queryText("SELECT png FROM shop_logo WHERE id = 1");
+RestoreHook forgetLogosOnRestore(LogoCache& logos) {
+  return [&logos](querier*) {
+    return [&logos](Pool&) {
+      std::lock_guard lock(logos.mu);
+      logos.rasters.clear();
+    };
+  };
+}
+
+Reply getLogo(Context& ctx, Request& req, const User*) {
+  std::optional<std::string> png = ctx.db->queryText("SELECT png FROM shop_logo WHERE id = 1");
   if (!png) throw apiErr(404, "Logo not found");
-  std::string etag = "\"" + setting(*app.db, "logo_version") + "\"";
+  std::string etag = "\"" + setting(*ctx.db, "logo_version") + "\"";
   req.res.set_header("ETag", etag);
   req.res.set_header("Cache-Control", "no-cache");
   if (req.http.get_header_value("If-None-Match") == etag) {
@@ -77,13 +86,13 @@ Reply getLogo(App& app, Request& req, const User*) {
   return Reply::written();
 }
 
-Reply uploadLogo(App& app, Request& req, const User* user) {
+Reply uploadLogo(Context& ctx, Request& req, const User* user) {
   NormalLogo logo = processLogo(req.body());
   auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
                    std::chrono::system_clock::now().time_since_epoch())
                    .count();
   std::string version = logoVersionAt(nanos);
-  withTx(*app.db, [&](Tx& tx) {
+  withTx(*ctx.db, [&](Tx& tx) {
     tx.exec(
         "INSERT OR REPLACE INTO shop_logo(id, png, width, height, updated_at) "
         "VALUES(1, ?, ?, ?, ?)",
@@ -96,8 +105,8 @@ Reply uploadLogo(App& app, Request& req, const User* user) {
   return json{{"logo_version", version}, {"width", logo.width}, {"height", logo.height}};
 }
 
-Reply deleteLogo(App& app, Request&, const User* user) {
-  withTx(*app.db, [&](Tx& tx) {
+Reply deleteLogo(Context& ctx, Request&, const User* user) {
+  withTx(*ctx.db, [&](Tx& tx) {
     tx.exec("DELETE FROM shop_logo WHERE id = 1");
     setSettings(tx, {{"logo_version", ""}});
     audit(tx, user, "settings.logo", 0, "", {{"action", "remove"}});

@@ -4,10 +4,11 @@
 #include <string>
 
 #include "api/request.h"
+#include "printing/logo_cache.h"
 
 namespace zemora {
 
 // POST /api/print/day
-Reply printDay(App& app, Request& req, const User* user);
+Reply printDay(Context& ctx, LogoCache& logos, Request& req, const User* user);
 
 }  // namespace zemora

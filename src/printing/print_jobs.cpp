@@ -2,12 +2,12 @@
 
 #include "api/helpers.h"
 #include "api/without_database.h"
-#include "app/app.h"
 #include "platform/printers.h"
 #include "printing/logo_api.h"
 #include "printing/print_settings.h"
 #include "sales/print_count.h"
 #include "sales/receipt.h"
+#include "store/context.h"
 #include "store/settings.h"
 #include "util/error.h"
 #include "util/log.h"
@@ -34,26 +34,26 @@ std::string withoutFinalStop(std::string text) {
 
 }  // namespace
 
-Reply apiPrinters(App& app, Request& req, const User*) {
+Reply apiPrinters(Context& ctx, Request& req, const User*) {
   platform::PrinterList list;
   try {
-    withoutDatabase(app, req, [&] { list = platform::listPrinters(); });
+    withoutDatabase(ctx, req, [&] { list = platform::listPrinters(); });
   } catch (const platform::PrintError& e) {
     throw std::runtime_error(std::string("could not list printers: ") + e.what());
   }
   return json{{"printers", list.names}, {"default", list.defaultName}};
 }
 
-Reply printSale(App& app, Request& req, const User* user) {
+Reply printSale(Context& ctx, LogoCache& logos, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
-  Receipt r = buildReceipt(*app.db, id);
-  int64_t owner = app.db->queryInt("SELECT user_id FROM sales WHERE id = ?", {id});
+  Receipt r = buildReceipt(*ctx.db, id);
+  int64_t owner = ctx.db->queryInt("SELECT user_id FROM sales WHERE id = ?", {id});
   if (!user->IsAdmin() && owner != user->id)
     throw apiErr(403, "You can only print your own receipts.");
-  json s = settings(*app.db);
+  json s = settings(*ctx.db);
 
   int64_t copies = r.printCount == 0 ? firstPrintCopies(s) : 1;
-  std::string logo = receiptLogo(app, s, r.width);
+  std::string logo = receiptLogo(ctx, logos, s, r.width);
   bool cut = flagOn(s, "cut_paper");
   std::string bytes;
   for (int64_t i = 0; i < copies; ++i) {
@@ -62,7 +62,7 @@ Reply printSale(App& app, Request& req, const User* user) {
   }
   bool sameDatabase = true;
   try {
-    sameDatabase = withoutDatabase(app, req, [&] {
+    sameDatabase = withoutDatabase(ctx, req, [&] {
       platform::printRaw(settingText(s, "printer_name"), bytes,
                          strf("Receipt %lld", static_cast<long long>(r.receiptNo)));
     });
@@ -72,7 +72,7 @@ Reply printSale(App& app, Request& req, const User* user) {
   }
   // After a restore the same id may name another sale, or none.
   if (sameDatabase)
-    recordPrint(*app.db, user, id);
+    recordPrint(*ctx.db, user, id);
   else
     logLine(strf("print: receipt %lld printed while a backup was restored; its print is not counted",
                  static_cast<long long>(r.receiptNo)));
@@ -93,23 +93,23 @@ PrintRows testPageRows(const json& s, const std::string& printer, int width) {
           {"Money sign check", settingText(s, "currency") + " 1,234.50"}};
 }
 
-Reply printTest(App& app, Request& req, const User*) {
+Reply printTest(Context& ctx, LogoCache& logos, Request& req, const User*) {
   json body = readJSON(req);
   std::string printer = jsonStr(body, "printer");
   int64_t width = jsonInt(body, "width");
   if (width < 24 || width > 64) width = 48;
   json s = json::object();
   try {
-    s = settings(*app.db);
+    s = settings(*ctx.db);
   } catch (const std::exception&) {
   }
   int w = static_cast<int>(width);
   std::string bytes = renderLinesEscPos(
-      "Zemora POS test print", receiptLogo(app, s, w), w, testPageRows(s, printer, w),
+      "Zemora POS test print", receiptLogo(ctx, logos, s, w), w, testPageRows(s, printer, w),
       {widthRuler(w), "If the line of numbers above fits on one line, the width is right."},
       flagOn(s, "cut_paper"));
   try {
-    withoutDatabase(app, req, [&] { platform::printRaw(printer, bytes, "Zemora POS test"); });
+    withoutDatabase(ctx, req, [&] { platform::printRaw(printer, bytes, "Zemora POS test"); });
   } catch (const platform::PrintError& e) {
     throw apiErr(502, std::string("Printing failed: ") + e.what());
   }

@@ -4,15 +4,16 @@
 
 #include "api/request.h"
 #include "printing/escpos.h"
+#include "printing/logo_cache.h"
 
 namespace zemora {
 
 // GET /api/printers
-Reply apiPrinters(App& app, Request& req, const User* user);
+Reply apiPrinters(Context& ctx, Request& req, const User* user);
 // POST /api/print/sale/{id}
-Reply printSale(App& app, Request& req, const User* user);
+Reply printSale(Context& ctx, LogoCache& logos, Request& req, const User* user);
 // POST /api/print/test
-Reply printTest(App& app, Request& req, const User* user);
+Reply printTest(Context& ctx, LogoCache& logos, Request& req, const User* user);
 
 // The rows of the test page for a printer name and a width.
 PrintRows testPageRows(const json& settings, const std::string& printer, int width);

@@ -1,12 +1,12 @@
 // GET /api/audit: the audit trail, filtered.
 #include "api/helpers.h"
-#include "app/app.h"
 #include "reports/handlers.h"
+#include "store/context.h"
 #include "util/text.h"
 
 namespace zemora {
 
-Reply auditLog(App& app, Request& req, const User* user) {
+Reply auditLog(Context& ctx, Request& req, const User* user) {
   DateRange r = dateRange(req);
   std::string sql =
       "SELECT id, at, user_id, username, action, entity, entity_id, details FROM audit_log "
@@ -27,7 +27,7 @@ Reply auditLog(App& app, Request& req, const User* user) {
     args.push_back("%" + q + "%");
   }
   sql += " ORDER BY id DESC LIMIT 2000";
-  return app.db->queryMaps(sql, args);
+  return ctx.db->queryMaps(sql, args);
 }
 
 }  // namespace zemora

@@ -3,7 +3,6 @@
 // look, money owed and the last backup.
 #include <algorithm>
 
-#include "app/app.h"
 #include "backup/last_backup.h"
 #include "reports/handlers.h"
 #include "reports/low_stock.h"
@@ -12,6 +11,7 @@
 #include "reports/sales_totals.h"
 #include "reports/series.h"
 #include "reports/stock_losses.h"
+#include "store/context.h"
 #include "till/shift_figures.h"
 #include "util/money.h"
 #include "util/text.h"
@@ -161,8 +161,8 @@ json watch(querier& q, const std::string& since) {
 
 }  // namespace
 
-Reply dashboard(App& app, Request& req, const User* user) {
-  Pool& db = *app.db;
+Reply dashboard(Context& ctx, Request& req, const User* user) {
+  Pool& db = *ctx.db;
   std::string today = todayStr();
   DayBounds d = dayBounds(today);
   DayBounds yesterday = dayBounds(addDays(today, -1));
@@ -196,7 +196,7 @@ Reply dashboard(App& app, Request& req, const User* user) {
       {"open_shifts", openShifts(db)},
       {"watch", watch(db, localTimeStr(clockNow() - std::chrono::hours(24 * 7)))},
       {"owed", db.queryInt("SELECT sum(balance) FROM customers WHERE active = 1 AND balance > 0")},
-      {"last_backup", lastBackupTime(app.dataDir)},
+      {"last_backup", lastBackupTime(ctx.dataDir)},
   };
 }
 

@@ -1,9 +1,9 @@
 #include "reports/day_summary.h"
 
-#include "app/app.h"
 #include "reports/handlers.h"
 #include "reports/periods.h"
 #include "reports/sales_totals.h"
+#include "store/context.h"
 #include "util/error.h"
 #include "util/money.h"
 
@@ -62,8 +62,8 @@ std::string dayParam(const Request& req) {
   return day;
 }
 
-Reply apiDay(App& app, Request& req, const User* user) {
-  return daySummary(*app.db, dayParam(req));
+Reply apiDay(Context& ctx, Request& req, const User* user) {
+  return daySummary(*ctx.db, dayParam(req));
 }
 
 }  // namespace zemora

@@ -8,16 +8,16 @@
 
 namespace zemora {
 
-struct App;
+struct Context;
 
-Reply dashboard(App& app, Request& req, const User* user);
-Reply alerts(App& app, Request& req, const User* user);
-Reply summaryReport(App& app, Request& req, const User* user);
-Reply productReport(App& app, Request& req, const User* user);
-Reply staffReport(App& app, Request& req, const User* user);
-Reply stockReport(App& app, Request& req, const User* user);
-Reply apiDay(App& app, Request& req, const User* user);
-Reply monthlyReport(App& app, Request& req, const User* user);
-Reply auditLog(App& app, Request& req, const User* user);
+Reply dashboard(Context& ctx, Request& req, const User* user);
+Reply alerts(Context& ctx, Request& req, const User* user);
+Reply summaryReport(Context& ctx, Request& req, const User* user);
+Reply productReport(Context& ctx, Request& req, const User* user);
+Reply staffReport(Context& ctx, Request& req, const User* user);
+Reply stockReport(Context& ctx, Request& req, const User* user);
+Reply apiDay(Context& ctx, Request& req, const User* user);
+Reply monthlyReport(Context& ctx, Request& req, const User* user);
+Reply auditLog(Context& ctx, Request& req, const User* user);
 
 }  // namespace zemora

@@ -1,11 +1,11 @@
 // GET /api/reports/monthly: figures per calendar month, up to three years.
 #include <vector>
 
-#include "app/app.h"
 #include "reports/handlers.h"
 #include "reports/periods.h"
 #include "reports/sales_totals.h"
 #include "reports/stock_losses.h"
+#include "store/context.h"
 #include "util/money.h"
 #include "util/text.h"
 
@@ -27,8 +27,8 @@ int monthCount(const Request& req) {
 
 }  // namespace
 
-Reply monthlyReport(App& app, Request& req, const User* user) {
-  Pool& db = *app.db;
+Reply monthlyReport(Context& ctx, Request& req, const User* user) {
+  Pool& db = *ctx.db;
   int count = monthCount(req);
   std::string current = todayStr().substr(0, 7);
   std::vector<Month> months(count);

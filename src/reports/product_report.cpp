@@ -8,10 +8,10 @@
 
 #include "api/helpers.h"
 #include "api/json_text.h"
-#include "app/app.h"
 #include "reports/handlers.h"
 #include "reports/json_object.h"
 #include "reports/product_sums.h"
+#include "store/context.h"
 #include "util/money.h"
 
 namespace zemora {
@@ -31,9 +31,9 @@ struct Shown {
 
 }  // namespace
 
-Reply productReport(App& app, Request& req, const User* user) {
+Reply productReport(Context& ctx, Request& req, const User* user) {
   DateRange r = dateRange(req);
-  Pool& db = *app.db;
+  Pool& db = *ctx.db;
   LineSpan span = spanOf(db, r.start, r.end);
   std::vector<ProductSum> sums = sumByProduct(db, span);
 

@@ -3,9 +3,9 @@
 #include <map>
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "reports/handlers.h"
 #include "reports/sales_scan.h"
+#include "store/context.h"
 #include "util/money.h"
 
 namespace zemora {
@@ -18,9 +18,9 @@ struct StaffFigures {
 
 }  // namespace
 
-Reply staffReport(App& app, Request& req, const User* user) {
+Reply staffReport(Context& ctx, Request& req, const User* user) {
   DateRange r = dateRange(req);
-  Pool& db = *app.db;
+  Pool& db = *ctx.db;
   std::map<int64_t, StaffFigures> by;
 
   eachSale(db, r.start, r.end, [&](const SaleRow& s) {

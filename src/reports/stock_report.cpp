@@ -4,18 +4,18 @@
 #include <unordered_map>
 
 #include "api/json_text.h"
-#include "app/app.h"
 #include "catalogue/products.h"
 #include "reports/handlers.h"
 #include "reports/json_object.h"
 #include "reports/product_sums.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "util/money.h"
 
 namespace zemora {
 
-Reply stockReport(App& app, Request& req, const User* user) {
-  Pool& db = *app.db;
+Reply stockReport(Context& ctx, Request& req, const User* user) {
+  Pool& db = *ctx.db;
   std::string since = localTimeStr(clockNow() - std::chrono::hours(24 * 30));
   // No sale is dated after the end of time; the upper bound only closes the
   // window.

@@ -1,17 +1,17 @@
 // GET /api/reports/summary: profit and loss of a range of days.
 #include "api/helpers.h"
-#include "app/app.h"
 #include "reports/handlers.h"
 #include "reports/sales_totals.h"
 #include "reports/series.h"
 #include "reports/stock_losses.h"
+#include "store/context.h"
 #include "util/money.h"
 
 namespace zemora {
 
-Reply summaryReport(App& app, Request& req, const User* user) {
+Reply summaryReport(Context& ctx, Request& req, const User* user) {
   DateRange r = dateRange(req);
-  Pool& db = *app.db;
+  Pool& db = *ctx.db;
 
   // One pass over the period's sales gives the totals, the voids and the
   // series; the lines are summed by their span of sale ids.

@@ -1,8 +1,8 @@
 #include "sales/cart_events.h"
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "store/audit.h"
+#include "store/context.h"
 #include "util/error.h"
 
 namespace zemora {
@@ -16,7 +16,7 @@ constexpr size_t kMaxBody = 2 * kMaxDetails;
 
 }  // namespace
 
-Reply cartEvent(App& app, Request& req, const User* user) {
+Reply cartEvent(Context& ctx, Request& req, const User* user) {
   if (req.body().size() > kMaxBody) throw apiErr(400, "The cart event details are too large.");
   json body = readJSON(req);
   std::string action = jsonStr(body, "action");
@@ -32,7 +32,7 @@ Reply cartEvent(App& app, Request& req, const User* user) {
     throw apiErr(400, "Invalid request: \"details\" is not valid text");
   }
   if (details.size() > kMaxDetails) throw apiErr(400, "The cart event details are too large.");
-  audit(*app.db, user, "cart." + action, 0, "", *it);
+  audit(*ctx.db, user, "cart." + action, 0, "", *it);
   return {};
 }
 

@@ -7,6 +7,6 @@
 namespace zemora {
 
 // POST /api/cart-events
-Reply cartEvent(App& app, Request& req, const User* user);
+Reply cartEvent(Context& ctx, Request& req, const User* user);
 
 }  // namespace zemora

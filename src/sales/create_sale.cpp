@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "catalogue/stock_move.h"
 #include "catalogue/units.h"
 #include "sales/answer.h"
 #include "sales/receipt.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "store/settings.h"
 #include "till/open_shift.h"
 #include "util/error.h"
@@ -285,9 +285,9 @@ Outcome storeSale(Tx& tx, const User& user, SaleReq& r) {
 
 }  // namespace
 
-Reply createSale(App& app, Request& req, const User* user) {
+Reply createSale(Context& ctx, NudgeQueue& online, Request& req, const User* user) {
   SaleReq r = readSaleReq(req);
-  Pool& db = *app.db;
+  Pool& db = *ctx.db;
   Outcome out = withTx(db, [&](Tx& tx) { return storeSale(tx, *user, r); });
 
   // The receipt is printed with the settings the sale was made under.
@@ -303,7 +303,7 @@ Reply createSale(App& app, Request& req, const User* user) {
   } catch (const std::exception&) {
     alerts = nullptr;  // the sale stands; the alerts are only a hint
   }
-  app.onlineNudge.tryPush("sale");
+  online.tryPush("sale");
   return replyWithReceipt(
       req, {{"sale_id", out.saleId}, {"duplicate", out.duplicate}, {"stock_alerts", alerts}},
       receipt);

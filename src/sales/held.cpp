@@ -1,8 +1,8 @@
 #include "sales/held.h"
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "util/error.h"
 #include "util/text.h"
 
@@ -14,7 +14,7 @@ constexpr size_t kMaxPayload = 1048576;
 
 }  // namespace
 
-Reply listHeld(App& app, Request& req, const User* user) {
+Reply listHeld(Context& ctx, Request& req, const User* user) {
   std::string sql =
       "SELECT h.id, h.created_at, h.label, h.payload, h.user_id, u.full_name AS cashier "
       "FROM held_sales h LEFT JOIN users u ON u.id = h.user_id";
@@ -24,10 +24,10 @@ Reply listHeld(App& app, Request& req, const User* user) {
     args.push_back(user->id);
   }
   sql += " ORDER BY h.id";
-  return app.db->queryMaps(sql, args);
+  return ctx.db->queryMaps(sql, args);
 }
 
-Reply holdSale(App& app, Request& req, const User* user) {
+Reply holdSale(Context& ctx, Request& req, const User* user) {
   json body = readJSON(req);
   std::string label = jsonStr(body, "label");
   std::string payload = jsonStr(body, "payload");
@@ -35,17 +35,17 @@ Reply holdSale(App& app, Request& req, const User* user) {
     throw apiErr(400, "Nothing to hold.");
   checkLength(trim(label), kMaxName, "label");
   int64_t id =
-      app.db->insert("INSERT INTO held_sales(user_id, created_at, label, payload) VALUES(?,?,?,?)",
+      ctx.db->insert("INSERT INTO held_sales(user_id, created_at, label, payload) VALUES(?,?,?,?)",
                      {user->id, nowStr(), nullStr(label), payload});
   return json{{"id", id}};
 }
 
-Reply deleteHeld(App& app, Request& req, const User* user) {
+Reply deleteHeld(Context& ctx, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
   if (IsAdmin(user))
-    app.db->exec("DELETE FROM held_sales WHERE id = ?", {id});
+    ctx.db->exec("DELETE FROM held_sales WHERE id = ?", {id});
   else
-    app.db->exec("DELETE FROM held_sales WHERE id = ? AND user_id = ?", {id, user->id});
+    ctx.db->exec("DELETE FROM held_sales WHERE id = ? AND user_id = ?", {id, user->id});
   return {};
 }
 

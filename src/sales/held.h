@@ -7,12 +7,12 @@
 namespace zemora {
 
 // GET /api/held: an admin sees every held bill, anyone else their own.
-Reply listHeld(App& app, Request& req, const User* user);
+Reply listHeld(Context& ctx, Request& req, const User* user);
 
 // POST /api/held
-Reply holdSale(App& app, Request& req, const User* user);
+Reply holdSale(Context& ctx, Request& req, const User* user);
 
 // DELETE /api/held/{id}: an admin deletes any, anyone else only their own.
-Reply deleteHeld(App& app, Request& req, const User* user);
+Reply deleteHeld(Context& ctx, Request& req, const User* user);
 
 }  // namespace zemora

@@ -1,9 +1,9 @@
 #include "sales/lookup.h"
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "sales/answer.h"
 #include "sales/receipt.h"
+#include "store/context.h"
 #include "util/error.h"
 #include "util/text.h"
 
@@ -14,7 +14,7 @@ constexpr int kListCap = 2000;
 
 }  // namespace
 
-Reply listSales(App& app, Request& req, const User* user) {
+Reply listSales(Context& ctx, Request& req, const User* user) {
   DateRange range = dateRange(req);
   bool admin = IsAdmin(user);
   std::string sql =
@@ -60,12 +60,12 @@ Reply listSales(App& app, Request& req, const User* user) {
   }
   sql += " ORDER BY s.id DESC LIMIT " + std::to_string(kListCap);
 
-  json rows = app.db->queryMaps(sql, args);
+  json rows = ctx.db->queryMaps(sql, args);
   return json{{"from", range.firstDay}, {"to", range.lastDay}, {"sales", std::move(rows)}};
 }
 
-Reply saleView(App& app, Request& req, const User* user, int64_t id) {
-  Pool& db = *app.db;
+Reply saleView(Context& ctx, Request& req, const User* user, int64_t id) {
+  Pool& db = *ctx.db;
   bool admin = IsAdmin(user);
   json sale;
   try {
@@ -89,8 +89,8 @@ Reply saleView(App& app, Request& req, const User* user, int64_t id) {
   return replyWithReceipt(req, {{"sale", std::move(sale)}, {"items", std::move(items)}}, receipt);
 }
 
-Reply getSale(App& app, Request& req, const User* user) {
-  return saleView(app, req, user, pathID(req, "id"));
+Reply getSale(Context& ctx, Request& req, const User* user) {
+  return saleView(ctx, req, user, pathID(req, "id"));
 }
 
 }  // namespace zemora

@@ -10,12 +10,12 @@
 namespace zemora {
 
 // GET /api/sales
-Reply listSales(App& app, Request& req, const User* user);
+Reply listSales(Context& ctx, Request& req, const User* user);
 
 // GET /api/sales/{id}
-Reply getSale(App& app, Request& req, const User* user);
+Reply getSale(Context& ctx, Request& req, const User* user);
 
 // The answer of GET /api/sales/{id} for sale `id` as `user` may see it.
-Reply saleView(App& app, Request& req, const User* user, int64_t id);
+Reply saleView(Context& ctx, Request& req, const User* user, int64_t id);
 
 }  // namespace zemora

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "store/audit.h"
+#include "store/context.h"
 #include "util/error.h"
 
 namespace zemora {
@@ -24,8 +24,8 @@ void recordPrint(querier& q, const User* user, int64_t saleId) {
     audit(q, user, "sale.reprint", saleId, "sale", {{"receipt_no", receiptNo}, {"copy", *before}});
 }
 
-Reply markPrinted(App& app, Request& req, const User* user) {
-  recordPrint(*app.db, user, pathID(req, "id"));
+Reply markPrinted(Context& ctx, Request& req, const User* user) {
+  recordPrint(*ctx.db, user, pathID(req, "id"));
   return {};
 }
 

@@ -14,6 +14,6 @@ namespace zemora {
 void recordPrint(querier& q, const User* user, int64_t saleId);
 
 // POST /api/sales/{id}/printed: the web client printed the receipt itself.
-Reply markPrinted(App& app, Request& req, const User* user);
+Reply markPrinted(Context& ctx, Request& req, const User* user);
 
 }  // namespace zemora

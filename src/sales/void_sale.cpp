@@ -3,11 +3,11 @@
 #include <optional>
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "catalogue/stock_move.h"
 #include "sales/lookup.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "till/open_shift.h"
 #include "util/error.h"
 #include "util/money.h"
@@ -35,14 +35,14 @@ struct VoidLine {
 
 }  // namespace
 
-Reply voidSale(App& app, Request& req, const User* user) {
+Reply voidSale(Context& ctx, NudgeQueue& online, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
   json body = readJSON(req);
   std::string reason = trim(jsonStr(body, "reason"));
   if (reason.size() < 3) throw apiErr(400, "Write the reason for cancelling this sale.");
   checkLength(reason, kMaxNote, "reason");
 
-  withTx(*app.db, [&](Tx& tx) {
+  withTx(*ctx.db, [&](Tx& tx) {
     bool found = false;
     std::string status;
     int64_t receiptNo = 0, total = 0, credit = 0, customerId = 0;
@@ -94,8 +94,8 @@ Reply voidSale(App& app, Request& req, const User* user) {
           {{"receipt_no", receiptNo}, {"total", total}, {"reason", reason}});
   });
 
-  app.onlineNudge.tryPush("sale");
-  return saleView(app, req, user, id);
+  online.tryPush("sale");
+  return saleView(ctx, req, user, id);
 }
 
 }  // namespace zemora

@@ -3,10 +3,11 @@
 #pragma once
 
 #include "api/request.h"
+#include "util/nudge_queue.h"
 
 namespace zemora {
 
-// POST /api/sales/{id}/void (admin)
-Reply voidSale(App& app, Request& req, const User* user);
+// POST /api/sales/{id}/void (admin); wakes the online client through `online`.
+Reply voidSale(Context& ctx, NudgeQueue& online, Request& req, const User* user);
 
 }  // namespace zemora

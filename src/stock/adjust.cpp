@@ -1,11 +1,11 @@
 #include "stock/adjust.h"
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "catalogue/stock_move.h"
 #include "stock/limits.h"
 #include "stock/reasons.h"
 #include "store/audit.h"
+#include "store/context.h"
 #include "util/error.h"
 #include "util/money.h"
 #include "util/text.h"
@@ -14,7 +14,7 @@ namespace zemora {
 
 // The sign is the client's choice, and the stock may go below zero: an
 // adjustment records what is on the shelf, whatever the rules for selling.
-Reply adjustStock(App& app, Request& req, const User* user) {
+Reply adjustStock(Context& ctx, Request& req, const User* user) {
   json body = readJSON(req);
   int64_t productId = jsonInt(body, "product_id");
   int64_t qty = jsonInt(body, "qty");
@@ -29,7 +29,7 @@ Reply adjustStock(App& app, Request& req, const User* user) {
   stock::boundText(extra, stock::kMaxNote, "The note is too long.");
   std::string note = extra.empty() ? reason->label : reason->label + ": " + extra;
 
-  withTx(*app.db, [&](Tx& tx) {
+  withTx(*ctx.db, [&](Tx& tx) {
     json p = tx.queryMap("SELECT name, cost_price, stock FROM products WHERE id = ?", {productId});
     int64_t cost = p["cost_price"].get<int64_t>();
     int64_t value = moneyMul(qty, cost);

@@ -6,8 +6,8 @@
 
 namespace zemora {
 
-struct App;
+struct Context;
 
-Reply adjustStock(App& app, Request& req, const User* user);
+Reply adjustStock(Context& ctx, Request& req, const User* user);
 
 }  // namespace zemora

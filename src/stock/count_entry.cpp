@@ -1,25 +1,25 @@
 #include "stock/counts.h"
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "catalogue/stock_move.h"
 #include "stock/body.h"
 #include "stock/limits.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "util/error.h"
 #include "util/text.h"
 
 namespace zemora {
 
-Reply startCount(App& app, Request& req, const User* user) {
+Reply startCount(Context& ctx, Request& req, const User* user) {
   json body = readJSON(req);
   std::string title = trim(jsonStr(body, "title"));
   int64_t categoryId = jsonInt(body, "category_id");
   if (title.empty()) title = "Stock count";
   stock::boundText(title, stock::kMaxName, "The title is too long.");
 
-  int64_t id = withTx(*app.db, [&](Tx& tx) {
+  int64_t id = withTx(*ctx.db, [&](Tx& tx) {
     if (tx.queryInt("SELECT 1 FROM stock_counts WHERE status = 'open' LIMIT 1"))
       throw apiErr(409, "A stock count is already in progress. Finish or cancel it first.");
     int64_t countId = tx.insert(
@@ -46,7 +46,7 @@ Reply startCount(App& app, Request& req, const User* user) {
 // The expected quantity and cost are taken afresh whenever a count is
 // entered: sales made before it are not differences, sales made after it
 // stay deducted when the count completes.
-Reply setCounted(App& app, Request& req, const User* user) {
+Reply setCounted(Context& ctx, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
   int64_t productId = pathID(req, "pid");
   json body = readJSON(req);
@@ -54,7 +54,7 @@ Reply setCounted(App& app, Request& req, const User* user) {
   if (counted && *counted < 0) throw apiErr(400, "A count cannot be negative.");
   if (counted) stock::boundQty(*counted);
 
-  withTx(*app.db, [&](Tx& tx) {
+  withTx(*ctx.db, [&](Tx& tx) {
     auto status = tx.queryText("SELECT status FROM stock_counts WHERE id = ?", {id});
     if (!status) throw NoRows();
     if (*status != "open") throw apiErr(409, "This stock count is closed.");

@@ -3,12 +3,12 @@
 #include <vector>
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "catalogue/stock_move.h"
 #include "stock/count_totals.h"
 #include "stock/limits.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "util/error.h"
 #include "util/money.h"
 #include "util/text.h"
@@ -51,14 +51,14 @@ CountTotals applyCount(Tx& tx, const User* user, int64_t id) {
 
 }  // namespace
 
-Reply finishCount(App& app, Request& req, const User* user) {
+Reply finishCount(Context& ctx, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
   json body = readJSON(req);
   std::string note = jsonStr(body, "note");
   bool cancel = jsonBool(body, "cancel");
   stock::boundText(trim(note), stock::kMaxNote, "The note is too long.");
 
-  return withTx(*app.db, [&](Tx& tx) -> Reply {
+  return withTx(*ctx.db, [&](Tx& tx) -> Reply {
     auto status = tx.queryText("SELECT status FROM stock_counts WHERE id = ?", {id});
     if (!status) throw NoRows();
     if (*status != "open") throw apiErr(409, "This stock count is already closed.");

@@ -3,7 +3,7 @@
 #include <map>
 
 #include "api/helpers.h"
-#include "app/app.h"
+#include "store/context.h"
 #include "util/error.h"
 #include "util/money.h"
 
@@ -33,8 +33,8 @@ std::map<int64_t, std::pair<int64_t, int64_t>> countValues(querier& q, int64_t f
 
 }  // namespace
 
-Reply listCounts(App& app, Request& req, const User* user) {
-  json counts = app.db->queryMaps(
+Reply listCounts(Context& ctx, Request& req, const User* user) {
+  json counts = ctx.db->queryMaps(
       "SELECT c.id, c.title, c.started_at, c.finished_at, c.status, c.note, "
       "su.full_name AS started_by_name, fu.full_name AS finished_by_name, "
       "(SELECT count(*) FROM stock_count_items i WHERE i.count_id = c.id) AS items, "
@@ -44,7 +44,7 @@ Reply listCounts(App& app, Request& req, const User* user) {
       "LEFT JOIN users fu ON fu.id = c.finished_by ORDER BY c.id DESC LIMIT ?",
       {kMaxCounts});
   if (!IsAdmin(user) || counts.empty()) return counts;
-  auto values = countValues(*app.db, counts.back()["id"].get<int64_t>());
+  auto values = countValues(*ctx.db, counts.back()["id"].get<int64_t>());
   for (json& c : counts) {
     auto [shortValue, overValue] = values[c["id"].get<int64_t>()];
     c["short_value"] = shortValue;
@@ -53,11 +53,11 @@ Reply listCounts(App& app, Request& req, const User* user) {
   return counts;
 }
 
-Reply getCount(App& app, Request& req, const User* user) {
+Reply getCount(Context& ctx, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
   json count;
   try {
-    count = app.db->queryMap(
+    count = ctx.db->queryMap(
         "SELECT c.*, su.full_name AS started_by_name, fu.full_name AS finished_by_name "
         "FROM stock_counts c LEFT JOIN users su ON su.id = c.started_by "
         "LEFT JOIN users fu ON fu.id = c.finished_by WHERE c.id = ?",
@@ -79,7 +79,7 @@ Reply getCount(App& app, Request& req, const User* user) {
       "LEFT JOIN categories cat ON cat.id = p.category_id "
       "LEFT JOIN users cu ON cu.id = i.counted_by WHERE i.count_id = ? "
       "ORDER BY cat.name COLLATE NOCASE, p.name COLLATE NOCASE, p.id";
-  return json{{"count", std::move(count)}, {"items", app.db->queryMaps(sql, {id})}};
+  return json{{"count", std::move(count)}, {"items", ctx.db->queryMaps(sql, {id})}};
 }
 
 }  // namespace zemora

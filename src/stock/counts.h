@@ -8,12 +8,12 @@
 
 namespace zemora {
 
-struct App;
+struct Context;
 
-Reply listCounts(App& app, Request& req, const User* user);
-Reply getCount(App& app, Request& req, const User* user);
-Reply startCount(App& app, Request& req, const User* user);
-Reply setCounted(App& app, Request& req, const User* user);
-Reply finishCount(App& app, Request& req, const User* user);
+Reply listCounts(Context& ctx, Request& req, const User* user);
+Reply getCount(Context& ctx, Request& req, const User* user);
+Reply startCount(Context& ctx, Request& req, const User* user);
+Reply setCounted(Context& ctx, Request& req, const User* user);
+Reply finishCount(Context& ctx, Request& req, const User* user);
 
 }  // namespace zemora

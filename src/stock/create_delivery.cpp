@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "catalogue/price_log.h"
 #include "catalogue/stock_move.h"
 #include "stock/body.h"
@@ -13,6 +12,7 @@
 #include "stock/limits.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "store/settings.h"
 #include "util/error.h"
 #include "util/money.h"
@@ -161,8 +161,8 @@ int64_t receiveLine(Tx& tx, const Delivery& d, const DeliveryLine& l) {
 
 }  // namespace
 
-Reply createDelivery(App& app, Request& req, const User* user) {
-  if (!IsAdmin(user) && setting(*app.db, "sales_can_receive") != "1")
+Reply createDelivery(Context& ctx, Request& req, const User* user) {
+  if (!IsAdmin(user) && setting(*ctx.db, "sales_can_receive") != "1")
     throw apiErr(403, "Only an admin can receive stock.");
   json body = readJSON(req);
   std::string supplierSent = jsonStr(body, "supplier");
@@ -184,7 +184,7 @@ Reply createDelivery(App& app, Request& req, const User* user) {
   d.latestCost = costMode == "latest";
   d.noteHead = supplier.empty() ? "Delivery" : "Delivery from " + supplier;
 
-  int64_t id = withTx(*app.db, [&](Tx& tx) {
+  int64_t id = withTx(*ctx.db, [&](Tx& tx) {
     d.id = tx.insert(
         "INSERT INTO deliveries(at, supplier, invoice_no, total_cost, user_id, note) "
         "VALUES(?,?,?,0,?,?)",

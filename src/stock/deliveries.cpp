@@ -1,14 +1,14 @@
 #include "stock/deliveries.h"
 
 #include "api/helpers.h"
-#include "app/app.h"
+#include "store/context.h"
 #include "util/error.h"
 
 namespace zemora {
 
-Reply listDeliveries(App& app, Request& req, const User* user) {
+Reply listDeliveries(Context& ctx, Request& req, const User* user) {
   DateRange r = dateRange(req);
-  return app.db->queryMaps(
+  return ctx.db->queryMaps(
       "SELECT d.id, d.at, d.supplier, d.invoice_no, d.total_cost, d.note, u.full_name AS by_name, "
       "(SELECT count(*) FROM delivery_items i WHERE i.delivery_id = d.id) AS lines, "
       "(SELECT COALESCE(sum(i.qty), 0) FROM delivery_items i WHERE i.delivery_id = d.id) AS units "
@@ -17,14 +17,14 @@ Reply listDeliveries(App& app, Request& req, const User* user) {
       {r.start, r.end});
 }
 
-Reply getDelivery(App& app, Request& req, const User* user) {
+Reply getDelivery(Context& ctx, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
-  json delivery = app.db->queryMap(
+  json delivery = ctx.db->queryMap(
       "SELECT d.*, u.full_name AS by_name FROM deliveries d LEFT JOIN users u ON u.id = d.user_id "
       "WHERE d.id = ?",
       {id});
   // Every stored line was checked to have a representable total.
-  json items = app.db->queryMaps(
+  json items = ctx.db->queryMaps(
       "SELECT i.product_id, p.name, i.qty, i.unit_cost, i.qty * i.unit_cost AS line_total "
       "FROM delivery_items i JOIN products p ON p.id = i.product_id "
       "WHERE i.delivery_id = ? ORDER BY i.id",

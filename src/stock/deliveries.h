@@ -6,10 +6,10 @@
 
 namespace zemora {
 
-struct App;
+struct Context;
 
-Reply createDelivery(App& app, Request& req, const User* user);
-Reply listDeliveries(App& app, Request& req, const User* user);
-Reply getDelivery(App& app, Request& req, const User* user);
+Reply createDelivery(Context& ctx, Request& req, const User* user);
+Reply listDeliveries(Context& ctx, Request& req, const User* user);
+Reply getDelivery(Context& ctx, Request& req, const User* user);
 
 }  // namespace zemora

@@ -1,7 +1,7 @@
 #include "stock/movements.h"
 
 #include "api/helpers.h"
-#include "app/app.h"
+#include "store/context.h"
 #include "util/error.h"
 
 namespace zemora {
@@ -11,7 +11,7 @@ namespace {
 constexpr int kMaxMovements = 3000;
 }  // namespace
 
-Reply listMovements(App& app, Request& req, const User* user) {
+Reply listMovements(Context& ctx, Request& req, const User* user) {
   DateRange r = dateRange(req);
   std::string sql =
       "SELECT m.id, m.at, m.product_id, p.name, m.kind, m.qty, m.balance_after, m.unit_cost, "
@@ -33,7 +33,7 @@ Reply listMovements(App& app, Request& req, const User* user) {
   }
   sql += "ORDER BY m.id DESC LIMIT ?";
   args.push_back(kMaxMovements);
-  return app.db->queryMaps(sql, args);
+  return ctx.db->queryMaps(sql, args);
 }
 
 }  // namespace zemora

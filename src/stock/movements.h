@@ -6,8 +6,8 @@
 
 namespace zemora {
 
-struct App;
+struct Context;
 
-Reply listMovements(App& app, Request& req, const User* user);
+Reply listMovements(Context& ctx, Request& req, const User* user);
 
 }  // namespace zemora

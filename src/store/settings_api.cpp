@@ -1,22 +1,22 @@
 #include "store/settings_api.h"
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "store/audit.h"
+#include "store/context.h"
 #include "store/settings.h"
 #include "util/error.h"
 #include "util/text.h"
 
 namespace zemora {
 
-Reply saveSettings(App& app, Request& req, const User* user) {
+Reply saveSettings(Context& ctx, Request& req, const User* user) {
   json body = readJSON(req);
   if (!body.is_object()) throw apiErr(400, "Invalid request: expected a JSON object");
   for (auto& [key, value] : body.items())
     if (!value.is_string())
       throw apiErr(400, strf("Invalid request: \"%s\" must be a text", key.c_str()));
 
-  withTx(*app.db, [&](Tx& tx) {
+  withTx(*ctx.db, [&](Tx& tx) {
     json changed = json::object();
     for (auto& [key, value] : body.items()) {
       if (!isEditableSetting(key)) continue;
@@ -30,7 +30,7 @@ Reply saveSettings(App& app, Request& req, const User* user) {
     setSettings(tx, changed);
     audit(tx, user, "settings.update", 0, "", changed);
   });
-  return clientSettings(*app.db);
+  return clientSettings(*ctx.db);
 }
 
 }  // namespace zemora

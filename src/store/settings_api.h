@@ -5,6 +5,6 @@
 
 namespace zemora {
 
-Reply saveSettings(App& app, Request& req, const User* user);
+Reply saveSettings(Context& ctx, Request& req, const User* user);
 
 }  // namespace zemora

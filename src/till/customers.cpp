@@ -1,9 +1,9 @@
 #include "till/customers.h"
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "till/open_shift.h"
 #include "util/error.h"
 #include "util/money_text.h"
@@ -38,7 +38,7 @@ customerReq readCustomer(const Request& req) {
 
 }  // namespace
 
-Reply listCustomers(App& app, Request& req, const User* user) {
+Reply listCustomers(Context& ctx, Request& req, const User* user) {
   std::string q = trim(req.query("q"));
   std::string sql =
       "SELECT c.id, c.name, c.phone, c.note, c.balance, c.credit_limit, c.active, c.created_at, "
@@ -55,14 +55,14 @@ Reply listCustomers(App& app, Request& req, const User* user) {
   }
   if (req.query("owing") == "1") sql += "AND c.balance > 0 ";
   sql += "ORDER BY c.balance DESC, c.name COLLATE NOCASE";
-  return app.db->queryMaps(sql, args);
+  return ctx.db->queryMaps(sql, args);
 }
 
-Reply createCustomer(App& app, Request& req, const User* user) {
+Reply createCustomer(Context& ctx, Request& req, const User* user) {
   customerReq c = readCustomer(req);
   // Only an admin decides how much credit a customer gets.
   if (!IsAdmin(user)) c.credit_limit = 0;
-  int64_t id = withTx(*app.db, [&](Tx& tx) {
+  int64_t id = withTx(*ctx.db, [&](Tx& tx) {
     int64_t newId = tx.insert(
         "INSERT INTO customers(name, phone, note, credit_limit, created_at) VALUES(?,?,?,?,?)",
         {c.name, nullStr(c.phone), nullStr(c.note), c.credit_limit, nowStr()});
@@ -72,9 +72,9 @@ Reply createCustomer(App& app, Request& req, const User* user) {
   return json{{"id", id}};
 }
 
-Reply getCustomer(App& app, Request& req, const User* user) {
+Reply getCustomer(Context& ctx, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
-  Pool& db = *app.db;
+  Pool& db = *ctx.db;
   json customer = db.queryMap("SELECT * FROM customers WHERE id = ?", {id});
   // Credit sales and payments, newest first; voided sales stay with their reason.
   json ledger = db.queryMaps(
@@ -93,10 +93,10 @@ Reply getCustomer(App& app, Request& req, const User* user) {
   return json{{"customer", customer}, {"ledger", ledger}};
 }
 
-Reply updateCustomer(App& app, Request& req, const User* user) {
+Reply updateCustomer(Context& ctx, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
   customerReq c = readCustomer(req);
-  withTx(*app.db, [&](Tx& tx) {
+  withTx(*ctx.db, [&](Tx& tx) {
     // An unknown customer is a 404 rather than a silent success.
     json was = tx.queryMap("SELECT balance FROM customers WHERE id = ?", {id});
     if (!c.active && was["balance"].get<int64_t>() != 0) {
@@ -112,7 +112,7 @@ Reply updateCustomer(App& app, Request& req, const User* user) {
   return {};
 }
 
-Reply customerPayment(App& app, Request& req, const User* user) {
+Reply customerPayment(Context& ctx, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
   json body = readJSON(req);
   int64_t amount = jsonMoney(body, "amount");
@@ -122,7 +122,7 @@ Reply customerPayment(App& app, Request& req, const User* user) {
   checkLength(trim(note), kMaxNote, "note");
   if (method != "cash" && method != "momo" && method != "card") method = "cash";
 
-  int64_t balance = withTx(*app.db, [&](Tx& tx) {
+  int64_t balance = withTx(*ctx.db, [&](Tx& tx) {
     json cust = tx.queryMap("SELECT name, balance FROM customers WHERE id = ?", {id});
     std::string name = cust["name"].get<std::string>();
     int64_t owed = cust["balance"].get<int64_t>();

@@ -6,12 +6,12 @@
 
 namespace zemora {
 
-struct App;
+struct Context;
 
-Reply listCustomers(App& app, Request& req, const User* user);
-Reply createCustomer(App& app, Request& req, const User* user);
-Reply getCustomer(App& app, Request& req, const User* user);
-Reply updateCustomer(App& app, Request& req, const User* user);
-Reply customerPayment(App& app, Request& req, const User* user);
+Reply listCustomers(Context& ctx, Request& req, const User* user);
+Reply createCustomer(Context& ctx, Request& req, const User* user);
+Reply getCustomer(Context& ctx, Request& req, const User* user);
+Reply updateCustomer(Context& ctx, Request& req, const User* user);
+Reply customerPayment(Context& ctx, Request& req, const User* user);
 
 }  // namespace zemora

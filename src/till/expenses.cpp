@@ -1,9 +1,9 @@
 #include "till/expenses.h"
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "till/open_shift.h"
 #include "util/error.h"
 #include "util/text.h"
@@ -21,7 +21,7 @@ const json& suggestedCategories() {
 
 }  // namespace
 
-Reply listExpenses(App& app, Request& req, const User* user) {
+Reply listExpenses(Context& ctx, Request& req, const User* user) {
   DateRange r = dateRange(req);
   std::string sql =
       "SELECT e.id, e.spent_on, e.category, e.description, e.amount, e.method, e.created_at, "
@@ -33,10 +33,10 @@ Reply listExpenses(App& app, Request& req, const User* user) {
     args.push_back(user->id);
   }
   sql += "ORDER BY e.spent_on DESC, e.id DESC";
-  return json{{"expenses", app.db->queryMaps(sql, args)}, {"categories", suggestedCategories()}};
+  return json{{"expenses", ctx.db->queryMaps(sql, args)}, {"categories", suggestedCategories()}};
 }
 
-Reply createExpense(App& app, Request& req, const User* user) {
+Reply createExpense(Context& ctx, Request& req, const User* user) {
   json body = readJSON(req);
   int64_t amount = jsonMoney(body, "amount");
   std::string category = trim(jsonStr(body, "category"));
@@ -62,7 +62,7 @@ Reply createExpense(App& app, Request& req, const User* user) {
   // a drawer pay-out already lowered the shift's cash.
   if (spentOn > todayStr()) throw apiErr(400, "The date cannot be after today.");
 
-  int64_t id = withTx(*app.db, [&](Tx& tx) {
+  int64_t id = withTx(*ctx.db, [&](Tx& tx) {
     json shift = nullptr;
     if (method == "drawer") {
       if (auto open = openShiftID(tx, user->id)) {
@@ -85,9 +85,9 @@ Reply createExpense(App& app, Request& req, const User* user) {
   return json{{"id", id}};
 }
 
-Reply deleteExpense(App& app, Request& req, const User* user) {
+Reply deleteExpense(Context& ctx, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
-  withTx(*app.db, [&](Tx& tx) {
+  withTx(*ctx.db, [&](Tx& tx) {
     json was = tx.queryMap(
         "SELECT amount, category, description FROM expenses WHERE id = ? AND deleted_at IS NULL",
         {id});

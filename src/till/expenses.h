@@ -6,10 +6,10 @@
 
 namespace zemora {
 
-struct App;
+struct Context;
 
-Reply listExpenses(App& app, Request& req, const User* user);
-Reply createExpense(App& app, Request& req, const User* user);
-Reply deleteExpense(App& app, Request& req, const User* user);
+Reply listExpenses(Context& ctx, Request& req, const User* user);
+Reply createExpense(Context& ctx, Request& req, const User* user);
+Reply deleteExpense(Context& ctx, Request& req, const User* user);
 
 }  // namespace zemora

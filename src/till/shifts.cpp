@@ -1,9 +1,9 @@
 #include "till/shifts.h"
 
 #include "api/helpers.h"
-#include "app/app.h"
 #include "store/audit.h"
 #include "store/clock.h"
+#include "store/context.h"
 #include "till/open_shift.h"
 #include "till/shift_figures.h"
 #include "util/error.h"
@@ -19,8 +19,8 @@ const char* kShiftRow =
 
 }  // namespace
 
-Reply currentShift(App& app, Request& req, const User* user) {
-  Pool& db = *app.db;
+Reply currentShift(Context& ctx, Request& req, const User* user) {
+  Pool& db = *ctx.db;
   auto id = openShiftID(db, user->id);
   if (!id) return json{{"shift", nullptr}};
   json shift =
@@ -31,11 +31,11 @@ Reply currentShift(App& app, Request& req, const User* user) {
   return json{{"shift", shift}, {"figures", figures}};
 }
 
-Reply openShift(App& app, Request& req, const User* user) {
+Reply openShift(Context& ctx, Request& req, const User* user) {
   json body = readJSON(req);
   int64_t openingFloat = jsonMoney(body, "opening_float");
   if (openingFloat < 0) throw apiErr(400, "The starting cash cannot be negative.");
-  int64_t id = withTx(*app.db, [&](Tx& tx) {
+  int64_t id = withTx(*ctx.db, [&](Tx& tx) {
     // One open shift per user: the check and the insert share the write lock.
     if (auto open = openShiftID(tx, user->id)) return *open;
     int64_t newId = tx.insert("INSERT INTO shifts(user_id, opened_at, opening_float) VALUES(?,?,?)",
@@ -46,7 +46,7 @@ Reply openShift(App& app, Request& req, const User* user) {
   return json{{"id", id}};
 }
 
-Reply closeShift(App& app, Request& req, const User* user) {
+Reply closeShift(Context& ctx, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
   json body = readJSON(req);
   std::string note = jsonStr(body, "note");
@@ -56,7 +56,7 @@ Reply closeShift(App& app, Request& req, const User* user) {
     throw apiErr(400, "Count the cash in the drawer and enter the amount.");
   }
   checkLength(trim(note), kMaxNote, "note");
-  return withTx(*app.db, [&](Tx& tx) {
+  return withTx(*ctx.db, [&](Tx& tx) {
     int64_t owner = 0;
     std::string status;
     bool found = false;
@@ -91,8 +91,8 @@ Reply closeShift(App& app, Request& req, const User* user) {
   });
 }
 
-Reply listShifts(App& app, Request& req, const User* user) {
-  Pool& db = *app.db;
+Reply listShifts(Context& ctx, Request& req, const User* user) {
+  Pool& db = *ctx.db;
   DateRange r = dateRange(req);
   // Open shifts are listed whatever their date: the drawer is still live.
   json rows = db.queryMaps(std::string(kShiftRow) +
@@ -110,9 +110,9 @@ Reply listShifts(App& app, Request& req, const User* user) {
   return rows;
 }
 
-Reply getShift(App& app, Request& req, const User* user) {
+Reply getShift(Context& ctx, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
-  Pool& db = *app.db;
+  Pool& db = *ctx.db;
   json shift = db.queryMap(std::string(kShiftRow) + "WHERE s.id = ?", {id});
   json figures = shiftSummary(db, id);
   json sales = db.queryMaps(

@@ -6,12 +6,12 @@
 
 namespace zemora {
 
-struct App;
+struct Context;
 
-Reply currentShift(App& app, Request& req, const User* user);
-Reply openShift(App& app, Request& req, const User* user);
-Reply closeShift(App& app, Request& req, const User* user);
-Reply listShifts(App& app, Request& req, const User* user);
-Reply getShift(App& app, Request& req, const User* user);
+Reply currentShift(Context& ctx, Request& req, const User* user);
+Reply openShift(Context& ctx, Request& req, const User* user);
+Reply closeShift(Context& ctx, Request& req, const User* user);
+Reply listShifts(Context& ctx, Request& req, const User* user);
+Reply getShift(Context& ctx, Request& req, const User* user);
 
 }  // namespace zemora

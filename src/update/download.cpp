@@ -10,7 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
-#include "app/app.h"
+#include "store/context.h"
 #include "store/settings.h"
 #include "update/file_check.h"
 #include "update/net.h"
@@ -115,10 +115,9 @@ void downloadUpdate(const UpdateInfo& info, const std::string& target, const std
   part.keep = true;
 }
 
-bool startDownload(App& app) {
-  Updater& u = app.upd;
+bool startDownload(Context& ctx, Updater& u) {
   UpdateInfo info;
-  std::string exe = app.updExePath;
+  std::string exe = u.exePath;
   {
     std::lock_guard lock(u.mu);
     if (!u.info || exe.empty() || u.info->sha256.empty() || u.info->signature.empty() ||
@@ -131,8 +130,7 @@ bool startDownload(App& app) {
   std::lock_guard task(u.taskMu);
   // The previous task has set its outcome and is ending.
   if (u.task.joinable()) u.task.join();
-  u.task = std::thread([&app, info, exe] {
-    Updater& u = app.upd;
+  u.task = std::thread([&ctx, &u, info, exe] {
     std::string failure;
     try {
       downloadUpdate(info, sibling(exe, ".new"), u.makerKey, u.times.downloadLimit, &u.closing);
@@ -142,9 +140,9 @@ bool startDownload(App& app) {
     }
     if (failure.empty()) {
       try {
-        std::shared_lock lock(app.mu);
-        if (app.db)
-          withTx(*app.db, [&](Tx& tx) {
+        std::shared_lock lock(ctx.mu);
+        if (ctx.db)
+          withTx(*ctx.db, [&](Tx& tx) {
             setSettings(tx,
                         json{{"update_notes_version", info.version}, {"update_notes", info.notes}});
           });

@@ -1,7 +1,7 @@
 // The feed side: settings, the feed answer and its signature.
 #include <stdexcept>
 
-#include "app/app.h"
+#include "store/context.h"
 #include "store/settings.h"
 #include "update/feed_override.h"
 #include "update/maker_key.h"
@@ -48,9 +48,9 @@ UpdateSettings updateSettings(querier* db) {
   return s;
 }
 
-UpdateSettings updateSettings(App& app) {
-  std::shared_lock lock(app.mu);
-  return updateSettings(app.db.get());
+UpdateSettings updateSettings(Context& ctx) {
+  std::shared_lock lock(ctx.mu);
+  return updateSettings(ctx.db.get());
 }
 
 bool signedByMaker(const UpdateInfo& info, const std::string& key) {

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "app/app.h"
 #include "platform/spawn.h"
 #include "store/audit.h"
+#include "store/context.h"
 #include "store/settings.h"
 #include "update/file_check.h"
 #include "update/version_text.h"
@@ -53,21 +53,21 @@ void noteVersion(Pool& db) {
   }
 }
 
-std::string checkUpdate(App& app, const UpdateSettings& s, const std::atomic<bool>* cancel) {
+std::string checkUpdate(Context& ctx, Updater& u, const UpdateSettings& s,
+                        const std::atomic<bool>* cancel) {
   if (s.feed.empty()) throw std::runtime_error("updates are off in this build");
   UpdateInfo info;
   try {
-    info = fetchUpdate(s.feed, app.upd.times.feedLimit, cancel);
+    info = fetchUpdate(s.feed, u.times.feedLimit, cancel);
   } catch (const std::exception& e) {
     logLine(std::string("update check: ") + e.what());
     throw;
   }
   // Only the maker may send the program elsewhere.
   std::string newFeed;
-  if (!info.feed.empty() && info.feed != s.feed && signedByMaker(info, app.upd.makerKey))
+  if (!info.feed.empty() && info.feed != s.feed && signedByMaker(info, u.makerKey))
     newFeed = info.feed;
 
-  Updater& u = app.upd;
   std::unique_lock lock(u.mu);
   if (newerVersion(info.version, kVersion)) {
     // A change to anything signed counts as a new answer: one that failed
@@ -82,7 +82,7 @@ std::string checkUpdate(App& app, const UpdateSettings& s, const std::atomic<boo
       }
     }
     lock.unlock();
-    if (s.autoOn) startDownload(app);
+    if (s.autoOn) startDownload(ctx, u);
     return newFeed;
   }
   bool running = u.state == "downloading";
@@ -91,20 +91,19 @@ std::string checkUpdate(App& app, const UpdateSettings& s, const std::atomic<boo
   u.err.clear();
   lock.unlock();
   // A downloaded update that is no longer newer is thrown away.
-  if (!app.updExePath.empty() && !running) {
+  if (!u.exePath.empty() && !running) {
     std::error_code ec;
-    fs::remove(sibling(app.updExePath, ".new"), ec);
+    fs::remove(sibling(u.exePath, ".new"), ec);
   }
   return newFeed;
 }
 
-std::optional<UpdateInfo> currentUpdate(App& app) {
-  std::lock_guard lock(app.upd.mu);
-  return app.upd.info;
+std::optional<UpdateInfo> currentUpdate(Updater& u) {
+  std::lock_guard lock(u.mu);
+  return u.info;
 }
 
-json updateStatus(App& app) {
-  Updater& u = app.upd;
+json updateStatus(Updater& u) {
   std::unique_lock lock(u.mu);
   if (!u.info) return nullptr;
   const UpdateInfo& i = *u.info;
@@ -115,7 +114,7 @@ json updateStatus(App& app) {
   if (!i.feed.empty()) out["feed"] = i.feed;
   // Without a checksum and the maker's signature there is nothing to check
   // a download against: the user updates by hand.
-  if (app.updExePath.empty() || i.sha256.empty() || i.signature.empty())
+  if (u.exePath.empty() || i.sha256.empty() || i.signature.empty())
     out["state"] = "manual";
   else
     out["state"] = u.state.empty() ? "available" : u.state;
@@ -125,22 +124,21 @@ json updateStatus(App& app) {
   return out;
 }
 
-void updateLoop(App& app, StopSignal& stop) {
-  Updater& u = app.upd;
+void updateLoop(Context& ctx, Updater& u, StopSignal& stop) {
   if (stop.waitFor(u.times.firstWait)) return;
-  if (!app.updExePath.empty()) {
+  if (!u.exePath.empty()) {
     // Leftovers of an earlier install or an interrupted download.
     std::error_code ec;
-    fs::remove(sibling(app.updExePath, ".old"), ec);
-    fs::remove(sibling(app.updExePath, ".new.part"), ec);
+    fs::remove(sibling(u.exePath, ".old"), ec);
+    fs::remove(sibling(u.exePath, ".new.part"), ec);
   }
   do {
-    UpdateSettings s = updateSettings(app);
+    UpdateSettings s = updateSettings(ctx);
     try {
-      std::string newFeed = checkUpdate(app, s, &stop.flag());
+      std::string newFeed = checkUpdate(ctx, u, s, &stop.flag());
       if (!newFeed.empty()) {
-        std::shared_lock lock(app.mu);
-        if (app.db) moveFeed(*app.db, newFeed);
+        std::shared_lock lock(ctx.mu);
+        if (ctx.db) moveFeed(*ctx.db, newFeed);
       }
     } catch (const std::exception&) {
       // Logged by the check; the next round tries again.
@@ -172,8 +170,7 @@ void installUpdate(const std::string& exe) {
   }
 }
 
-void finishUpdate(App& app, const std::vector<std::string>& args) {
-  Updater& u = app.upd;
+void finishUpdate(Updater& u, const std::vector<std::string>& args) {
   {
     // No download may still be writing next to the executable.
     u.closing = true;
@@ -188,7 +185,7 @@ void finishUpdate(App& app, const std::vector<std::string>& args) {
     ready = u.state == "ready";
     restart = u.restart;
   }
-  const std::string& exe = app.updExePath;
+  const std::string& exe = u.exePath;
   if (exe.empty()) return;
   if (ready && info) {
     std::string sum;

@@ -13,7 +13,7 @@
 
 namespace zemora {
 
-struct App;
+struct Context;
 class StopSignal;
 
 // The largest executable accepted, and how much of a feed answer is read.
@@ -27,8 +27,8 @@ struct UpdateSettings {
 
 // The settings from an open database, or the built-in defaults for none.
 UpdateSettings updateSettings(querier* db);
-// The same under the read side of `App::mu`.
-UpdateSettings updateSettings(App& app);
+// The same under the read side of `Context::mu`.
+UpdateSettings updateSettings(Context& ctx);
 
 // The executable's path with `suffix` appended (".new", ".new.part", ".old").
 std::string sibling(const std::string& exe, const char* suffix);
@@ -53,7 +53,7 @@ bool signedByMaker(const UpdateInfo& info, const std::string& key);
 // Asks the feed and updates the known version; starts the download when
 // `s.autoOn`. Gives a new feed address to move to (from a signed answer
 // only), or "". Throws with the reason (already logged).
-std::string checkUpdate(App& app, const UpdateSettings& s,
+std::string checkUpdate(Context& ctx, Updater& u, const UpdateSettings& s,
                         const std::atomic<bool>* cancel = nullptr);
 
 // Stores a new feed address when it is one the program may use.
@@ -61,7 +61,7 @@ void moveFeed(Pool& db, const std::string& feed);
 
 // Starts the download task; false when there is nothing to download or it
 // runs or is done already.
-bool startDownload(App& app);
+bool startDownload(Context& ctx, Updater& u);
 
 // Fetches `info` into `target` (through target + ".part") and checks size,
 // checksum, signature (by `key`, the maker's) and file type; throws with
@@ -70,12 +70,12 @@ void downloadUpdate(const UpdateInfo& info, const std::string& target, const std
                     std::chrono::milliseconds limit, const std::atomic<bool>* cancel = nullptr);
 
 // The status object for the client, or null when no newer version is known.
-json updateStatus(App& app);
-std::optional<UpdateInfo> currentUpdate(App& app);
+json updateStatus(Updater& u);
+std::optional<UpdateInfo> currentUpdate(Updater& u);
 
 // The background task: checks after `times.firstWait`, then every
 // `times.every`, until `stop` closes.
-void updateLoop(App& app, StopSignal& stop);
+void updateLoop(Context& ctx, Updater& u, StopSignal& stop);
 
 // Moves `exe` to its ".old" sibling and the ".new" one in its place;
 // throws with the reason, putting the old one back on failure.
@@ -83,6 +83,6 @@ void installUpdate(const std::string& exe);
 
 // Last step of shutdown: installs a verified download and, when asked,
 // starts the program again with `args`.
-void finishUpdate(App& app, const std::vector<std::string>& args);
+void finishUpdate(Updater& u, const std::vector<std::string>& args);
 
 }  // namespace zemora

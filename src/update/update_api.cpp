@@ -2,8 +2,8 @@
 
 #include <thread>
 
-#include "app/app.h"
 #include "store/audit.h"
+#include "store/context.h"
 #include "update/update.h"
 #include "util/error.h"
 #include "util/quit_signal.h"
@@ -12,49 +12,49 @@
 
 namespace zemora {
 
-Reply checkUpdateNow(App& app, Request& req, const User* user) {
-  UpdateSettings s = updateSettings(app.db.get());
+Reply checkUpdateNow(Context& ctx, Updater& u, Request& req, const User* user) {
+  UpdateSettings s = updateSettings(ctx.db.get());
   if (s.feed.empty())
     throw apiErr(400, strf("This copy of %s cannot check for updates.", kDisplayName));
   std::string newFeed;
   try {
-    newFeed = checkUpdate(app, s, &app.upd.closing);
+    newFeed = checkUpdate(ctx, u, s, &u.closing);
   } catch (const std::exception&) {
     throw apiErr(400, strf("Could not reach the %s website. Check the internet connection and "
                            "try again.",
                            kDisplayName));
   }
-  if (!newFeed.empty()) moveFeed(*app.db, newFeed);
-  return json{{"update", updateStatus(app)}, {"version", kVersion}};
+  if (!newFeed.empty()) moveFeed(*ctx.db, newFeed);
+  return json{{"update", updateStatus(u)}, {"version", kVersion}};
 }
 
-Reply downloadUpdateNow(App& app, Request& req, const User* user) {
+Reply downloadUpdateNow(Context& ctx, Updater& u, Request& req, const User* user) {
   {
-    std::lock_guard lock(app.upd.mu);
-    if (app.upd.state == "failed") app.upd.state.clear();
+    std::lock_guard lock(u.mu);
+    if (u.state == "failed") u.state.clear();
   }
-  startDownload(app);
-  json status = updateStatus(app);
+  startDownload(ctx, u);
+  json status = updateStatus(u);
   if (status.is_null()) throw apiErr(400, "There is no new version waiting.");
   return json{{"update", status}};
 }
 
-Reply restartForUpdate(App& app, Request& req, const User* user) {
-  json status = updateStatus(app);
+Reply restartForUpdate(Context& ctx, Updater& u, Request& req, const User* user) {
+  json status = updateStatus(u);
   if (status.is_null() || status.value("state", "") != "ready")
     throw apiErr(400, "The new version is not ready yet.");
   if (!status.value("can_restart", false))
     throw apiErr(400, strf("Close %s to finish the update. It installs by itself.", kDisplayName));
   {
-    std::lock_guard lock(app.upd.mu);
-    app.upd.restart = true;
+    std::lock_guard lock(u.mu);
+    u.restart = true;
   }
-  withTx(*app.db, [&](Tx& tx) {
+  withTx(*ctx.db, [&](Tx& tx) {
     audit(tx, user, "app.restart_update", 0, "",
           json{{"from", kVersion}, {"to", status.value("version", "")}});
   });
   // The answer reaches the client before the window closes.
-  std::function<void()> quit = app.upd.quit ? app.upd.quit : requestQuit;
+  std::function<void()> quit = u.quit ? u.quit : requestQuit;
   std::thread([quit] {
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     quit();

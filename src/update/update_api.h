@@ -2,14 +2,15 @@
 #pragma once
 
 #include "api/request.h"
+#include "update/updater.h"
 
 namespace zemora {
 
 // POST /api/update/check
-Reply checkUpdateNow(App& app, Request& req, const User* user);
+Reply checkUpdateNow(Context& ctx, Updater& u, Request& req, const User* user);
 // POST /api/update/download
-Reply downloadUpdateNow(App& app, Request& req, const User* user);
+Reply downloadUpdateNow(Context& ctx, Updater& u, Request& req, const User* user);
 // POST /api/update/restart
-Reply restartForUpdate(App& app, Request& req, const User* user);
+Reply restartForUpdate(Context& ctx, Updater& u, Request& req, const User* user);
 
 }  // namespace zemora

@@ -1,4 +1,5 @@
-// The self-update state that lives in App.
+// The self-update's own state: what the feed offers, the download, and the
+// settings start-up gives it.
 #pragma once
 
 #include <atomic>
@@ -41,6 +42,8 @@ struct Updater {
 
   // Set once before any task starts; read without the lock.
   UpdateTimes times;
+  // The executable an update may replace; empty for none.
+  std::string exePath;
   // The maker's raw Ed25519 public key (update/maker_key.h); "" lets
   // nothing through.
   std::string makerKey;

@@ -32,7 +32,7 @@ class Access : public ::testing::Test {
 
 TEST_F(Access, SignedInAndAdminRoutesNeedASession) {
   int checked = 0;
-  for (const Route& r : apiRoutes()) {
+  for (const Route& r : apiRoutes(server.app())) {
     if (r.raw || r.access == kPublic) continue;
     Resp resp = call(anonymous, r);
     EXPECT_EQ(resp.status, 401) << r.method << " " << r.path;
@@ -45,7 +45,7 @@ TEST_F(Access, SignedInAndAdminRoutesNeedASession) {
 
 TEST_F(Access, AdminRoutesRefuseACashier) {
   int checked = 0;
-  for (const Route& r : apiRoutes()) {
+  for (const Route& r : apiRoutes(server.app())) {
     if (r.raw || r.access != kAdmin) continue;
     Resp resp = call(cashier, r);
     EXPECT_EQ(resp.status, 403) << r.method << " " << r.path;

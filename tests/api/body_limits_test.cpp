@@ -34,7 +34,8 @@ TEST(BodyLimits, EachRouteTakesWhatItNeedsAndNoMore) {
       {"POST /api/held", kLargeJsonBody},
   };
   size_t found = 0;
-  for (const Route& r : apiRoutes()) {
+  App app;  // what the handlers would run with; none runs here
+  for (const Route& r : apiRoutes(app)) {
     auto it = expected.find(key(r));
     if (it != expected.end()) {
       EXPECT_EQ(r.maxBody, it->second) << key(r);
@@ -64,7 +65,7 @@ TEST(BodyLimits, EveryRouteRefusesOneBytePastItsLimitBeforeReadingIt) {
       {"POST", "/api/no/such/address", kSmallBody},
       {"POST", "/", kSmallBody},
   };
-  for (const Route& r : apiRoutes())
+  for (const Route& r : apiRoutes(server.app()))
     targets.push_back({r.method, std::regex_replace(r.path, wildcard, "1"), r.maxBody});
 
   for (const Target& t : targets) {

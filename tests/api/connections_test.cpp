@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "api/helpers.h"
+#include "app/routes.h"
 #include "app/server.h"
 #include "support/raw_socket.h"
 #include "support/server.h"
@@ -243,7 +244,7 @@ TEST(Connections, StopLetsRunningRequestsFinish) {
   TestServer app;
   std::atomic<bool> inside{false};
   std::vector<Route> routes = {
-      {"GET", "/api/probe/slow", kPublic, [&](App&, Request&, const User*) -> Reply {
+      {"GET", "/api/probe/slow", kPublic, [&](Context&, Request&, const User*) -> Reply {
          inside = true;
          std::this_thread::sleep_for(300ms);
          return json{{"slow", true}};
@@ -251,7 +252,7 @@ TEST(Connections, StopLetsRunningRequestsFinish) {
   HttpServer server;
   ASSERT_TRUE(server.bind(0));
   int port = server.port();
-  server.start(std::make_unique<Router>(app.app(), routes));
+  server.start(makeRouter(app.app(), routes));
   RawSocket idle(port);
   RawAnswer answer;
   std::thread client([&] {

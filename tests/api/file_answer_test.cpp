@@ -30,7 +30,7 @@ std::atomic<int> released{0};
 TempDir* files = nullptr;
 
 // A body of kBig bytes made up as it is asked for; counts what was taken.
-Reply madeUpBody(App&, Request& req, const User*) {
+Reply madeUpBody(Context&, Request& req, const User*) {
   req.res.set_content_provider(
       kBig, "application/octet-stream",
       [](size_t offset, size_t length, httplib::DataSink& sink) {
@@ -42,7 +42,7 @@ Reply madeUpBody(App&, Request& req, const User*) {
   return Reply::written();
 }
 
-Reply fileBody(App&, Request& req, const User*) {
+Reply fileBody(Context&, Request& req, const User*) {
   if (!sendFile(req.res, *files / req.param("name"), "application/octet-stream"))
     return json{{"missing", true}};
   return Reply::written();

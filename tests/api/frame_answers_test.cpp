@@ -13,7 +13,7 @@ using test::RawAnswer;
 using test::TestServer;
 
 std::vector<Route> probeRoutes() {
-  return {{"POST", "/api/probe/json", kPublic, [](App&, Request& r, const User*) -> Reply {
+  return {{"POST", "/api/probe/json", kPublic, [](Context&, Request& r, const User*) -> Reply {
              return json{{"got", readJSON(r)}};
            }}};
 }

@@ -265,7 +265,7 @@ TEST_F(Hostile, NoRouteAnswersAServerFaultToHostileInput) {
   std::vector<std::string> faults;
   int sent = 0, routeNo = 0;
 
-  for (const Route& route : apiRoutes()) {
+  for (const Route& route : apiRoutes(server.app())) {
     ++routeNo;
     // Fresh accounts for each route: a route may sign its caller out.
     struct Role {

@@ -22,7 +22,7 @@ using test::TestServer;
 
 std::atomic<int> parsed{0};
 
-Reply countValues(App&, Request& r, const User*) {
+Reply countValues(Context&, Request& r, const User*) {
   json body = readJSON(r);
   ++parsed;
   return json{{"items", body.is_array() ? body.size() : 0}};

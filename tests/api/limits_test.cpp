@@ -25,12 +25,12 @@ std::atomic<int> handled{0};
 std::vector<Route> probeRoutes() {
   return {
       {"POST", "/api/probe/json", kPublic,
-       [](App&, Request& r, const User*) -> Reply {
+       [](Context&, Request& r, const User*) -> Reply {
          ++handled;
          return json{{"depth", jsonDepth(readJSON(r).dump())}};
        }},
       {"POST", "/api/probe/upload", kPublic,
-       [](App&, Request& r, const User*) -> Reply {
+       [](Context&, Request& r, const User*) -> Reply {
          ++handled;
          return json{{"size", r.body().size()}};
        },

@@ -28,12 +28,13 @@ constexpr size_t kLongAnswer = 16u << 20;
 std::vector<Route> probeRoutes() {
   return {
       {"GET", "/api/probe/long", kPublic,
-       [](App&, Request& r, const User*) -> Reply {
+       [](Context&, Request& r, const User*) -> Reply {
          r.res.status = 200;
          r.res.set_content(std::string(kLongAnswer, 'x'), "text/plain");
          return Reply::written();
        }},
-      {"POST", "/api/probe/sale", kPublic, [](App&, Request&, const User*) -> Reply { return {}; }},
+      {"POST", "/api/probe/sale", kPublic,
+       [](Context&, Request&, const User*) -> Reply { return {}; }},
   };
 }
 

@@ -15,7 +15,7 @@ using test::Resp;
 using test::TestServer;
 
 std::vector<Route> probeRoutes() {
-  auto echoUser = [](App&, Request&, const User* u) -> Reply {
+  auto echoUser = [](Context&, Request&, const User* u) -> Reply {
     return json{{"user", u ? json(u->username) : json(nullptr)}};
   };
   return {
@@ -23,29 +23,32 @@ std::vector<Route> probeRoutes() {
       {"POST", "/api/probe/public", kPublic, echoUser},
       {"GET", "/api/probe/signed", kSignedIn, echoUser},
       {"GET", "/api/probe/admin", kAdmin, echoUser},
-      {"GET", "/api/probe/nothing", kPublic, [](App&, Request&, const User*) { return Reply{}; }},
+      {"GET", "/api/probe/nothing", kPublic,
+       [](Context&, Request&, const User*) { return Reply{}; }},
       {"GET", "/api/probe/item/{id}", kPublic,
-       [](App&, Request& r, const User*) -> Reply {
+       [](Context&, Request& r, const User*) -> Reply {
          return json{{"id", pathID(r, "id")}};
        }},
       {"GET", "/api/probe/item/current", kPublic,
-       [](App&, Request&, const User*) -> Reply {
+       [](Context&, Request&, const User*) -> Reply {
          return json{{"current", true}};
        }},
       {"POST", "/api/probe/json", kPublic,
-       [](App&, Request& r, const User*) -> Reply {
+       [](Context&, Request& r, const User*) -> Reply {
          return json{{"got", readJSON(r)}};
        }},
       {"GET", "/api/probe/fault", kPublic,
-       [](App&, Request&, const User*) -> Reply { throw std::logic_error("broken invariant"); }},
+       [](Context&, Request&, const User*) -> Reply {
+         throw std::logic_error("broken invariant");
+       }},
       {"GET", "/api/probe/norows", kPublic,
-       [](App& app, Request&, const User*) -> Reply {
+       [](Context& app, Request&, const User*) -> Reply {
          return app.db->queryMap("SELECT * FROM users WHERE id = -1");
        }},
       {"GET", "/api/probe/conflict", kPublic,
-       [](App&, Request&, const User*) -> Reply { throw apiErr(409, "Busy here.", "busy"); }},
+       [](Context&, Request&, const User*) -> Reply { throw apiErr(409, "Busy here.", "busy"); }},
       {"GET", "/api/probe/unique/{what}", kPublic,
-       [](App& app, Request& r, const User*) -> Reply {
+       [](Context& app, Request& r, const User*) -> Reply {
          std::string what = r.param("what");
          std::string now = "2026-01-01 00:00:00";
          if (what == "barcode") {

@@ -37,7 +37,7 @@ class PrivateFiles : public ::testing::Test {
 TEST_F(PrivateFiles, NewDataFolderAndDatabase) {
   std::string data = dir / "a/b/shop";
   auto app = NewApp(data, builtInWebFiles());
-  app->db->exec("INSERT INTO categories(name) VALUES('Drinks')");
+  app->ctx.db->exec("INSERT INTO categories(name) VALUES('Drinks')");
   EXPECT_EQ(modeOf(data), 0700u);
   EXPECT_EQ(modeOf(dir / "a"), 0755u);  // parents are ordinary folders
   for (const char* file : {"zemora.db", "zemora.db-wal", "zemora.db-shm"})

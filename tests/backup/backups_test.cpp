@@ -203,7 +203,7 @@ TEST(Leftovers, GoAtStartByTheirNamesOnly) {
   std::string data = dir / "data";
   {
     auto app = NewApp(data, nullptr);
-    setSettings(*app->db, {{"backup_dir", extra.path()}});
+    setSettings(*app->ctx.db, {{"backup_dir", extra.path()}});
     app->Close();
   }
   pid_t gone = ::fork();
@@ -314,16 +314,16 @@ TEST(CopyFile, ReplacesTheTargetWholeAndKeepsTheMode) {
 
 TEST_F(BackupTest, ScheduledBackupsRunOnlyForASetUpShop) {
   setSettings(db(), {{"setup_done", "0"}});
-  scheduledBackup(server.app(), "auto");
+  scheduledBackup(server.app().ctx, server.app().backups, "auto");
   EXPECT_TRUE(filesIn(folder()).empty());
   // The exit backup does not ask.
-  exitBackup(server.app());
+  exitBackup(server.app().ctx, server.app().backups);
   ASSERT_EQ(filesIn(folder()).size(), 1u);
   EXPECT_NE(filesIn(folder())[0].find("-exit.db"), std::string::npos);
 
   setSettings(db(), {{"setup_done", "1"}});
   StopSignal stop;
-  std::thread task([&] { backupLoop(server.app(), stop, {20ms, 30ms}); });
+  std::thread task([&] { backupLoop(server.app().ctx, server.app().backups, stop, {20ms, 30ms}); });
   // A start backup and at least one auto one.
   auto count = [&](const char* reason) {
     int n = 0;
@@ -340,7 +340,7 @@ TEST_F(BackupTest, ScheduledBackupsRunOnlyForASetUpShop) {
   StopSignal early;
   early.close();
   size_t before = filesIn(folder()).size();
-  backupLoop(server.app(), early, {20ms, 30ms});
+  backupLoop(server.app().ctx, server.app().backups, early, {20ms, 30ms});
   EXPECT_EQ(filesIn(folder()).size(), before);
 }
 

@@ -193,7 +193,7 @@ TEST_F(SellingWhile, ABackupTakenDuringSalesIsConsistent) {
   ASSERT_TRUE(waitForSales(10));
   std::vector<std::string> names;
   for (int i = 0; i < 5; ++i) {
-    names.push_back(createBackup(server.app(), "manual"));
+    names.push_back(createBackup(server.app().ctx, server.app().backups, "manual"));
     EXPECT_TRUE(waitForSales(answeredCount() + 5)) << "no sales after backup " << i;
   }
   stopSelling();

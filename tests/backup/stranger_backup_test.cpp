@@ -208,7 +208,7 @@ class StrangerBackup : public BackupTest {
     // A copy that may replace itself, as the installed one may.
     exe = bin / "zemora-pos";
     writeFile(exe, "the running build");
-    server.app().updExePath = exe;
+    server.app().updater.exePath = exe;
   }
 
   // Every response of the shop script: answered, and never a 5xx.
@@ -509,7 +509,7 @@ TEST_F(StrangerBackup, EachChangeIsRefusedOrTheShopGoesOn) {
   // Nothing was ever fetched from the stranger's feed, and nothing waits to
   // be installed.
   EXPECT_EQ(theirs.hits(), 0);
-  EXPECT_TRUE(updateStatus(server.app()).is_null());
+  EXPECT_TRUE(updateStatus(server.app().updater).is_null());
   EXPECT_FALSE(fs::exists(exe + ".new"));
 }
 

@@ -341,10 +341,10 @@ TEST_F(Restore, CachedLogoRastersOfTheOldDataAreForgotten) {
               {json::binary(std::vector<uint8_t>(white.begin(), white.end()))});
     file.close();
   }
-  std::string black = receiptLogo(server.app(), settings(db()), 48);
+  std::string black = receiptLogo(server.app().ctx, server.app().logos, settings(db()), 48);
   ASSERT_FALSE(black.empty());
   ASSERT_EQ(restore(admin, name).status, 200);
-  std::string after = receiptLogo(server.app(), settings(db()), 48);
+  std::string after = receiptLogo(server.app().ctx, server.app().logos, settings(db()), 48);
   EXPECT_EQ(after, logoRaster(white, 576));
   EXPECT_NE(after, black);
 }

@@ -523,7 +523,7 @@ TEST_F(Import, TheTemplateIsWrittenToTheExportsFolder) {
   for (Client* c : {&staff, &admin}) {
     Resp r = c->raw("POST", "/api/products/template", "", {{"X-Zemora", "1"}});
     ASSERT_EQ(r.status, 200) << r.text;
-    std::string folder = exportsDir(server.app());
+    std::string folder = exportsDir(server.app().folders);
     std::string name =
         c == &staff ? "product import template.csv" : "product import template (2).csv";
     EXPECT_EQ(r.body, json({{"path", folder + "/" + name}, {"folder", folder}, {"name", name}}));

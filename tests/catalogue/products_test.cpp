@@ -304,7 +304,7 @@ namespace {
 // A duplicate that only the database catches is answered by the frame's
 // mapping of UNIQUE failures.
 TEST(ProductUniqueness, TheDatabaseHasTheLastWordOnBarcodes) {
-  TestServer server({{"POST", "/api/test/dup", kAdmin, [](App& app, Request&, const User*) {
+  TestServer server({{"POST", "/api/test/dup", kAdmin, [](Context& app, Request&, const User*) {
                         withTx(*app.db, [&](Tx& tx) {
                           for (int i = 0; i < 2; ++i)
                             tx.insert(

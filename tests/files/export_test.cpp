@@ -122,7 +122,7 @@ TEST_F(Export, RefusesBodiesThatAreNotTextsAndWritesNothing) {
 TEST_F(Export, AnExportsFolderThatCannotBeMadeIsAServerError) {
   std::string blocked = scratch / "not-a-folder";
   std::ofstream(blocked) << "x";
-  server.app().documentsDir = blocked;
+  server.app().folders.documentsDir = blocked;
   Resp r = admin.post("/api/export", {{"filename", "x"}, {"headers", {"A"}}});
   EXPECT_EQ(r.status, 500);
   EXPECT_EQ(r.error().rfind("Could not complete that: ", 0), 0u) << r.text;

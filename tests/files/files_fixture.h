@@ -49,10 +49,10 @@ class FilesTest : public ::testing::Test {
                              "printf '%s\\n' \"$line\" >> '"
                           << openLog << "'\n";
     fs::permissions(opener, fs::perms::owner_all);
-    server.app().opener = opener;
+    server.app().folders.opener = opener;
   }
 
-  std::string exports() { return exportsDir(server.app()); }
+  std::string exports() { return exportsDir(server.app().folders); }
 
   // Every start of the opener so far, each as its number of arguments
   // followed by the arguments; waits (a bounded while) until `want` starts

@@ -84,7 +84,7 @@ TEST_F(Open, RefusesWhatTheCallerMayNotOpen) {
 
 TEST_F(Open, AWaitingUpdateOpensItsDownloadAddress) {
   {
-    Updater& u = server.app().upd;
+    Updater& u = server.app().updater;
     std::lock_guard lock(u.mu);
     u.info = UpdateInfo{"9.9.9", "https://updates.example.com/zemora-pos-9.9.9", "", "", "", 0, ""};
   }
@@ -139,7 +139,7 @@ TEST_F(Open, AFileOutsideTheExportsFolderIsRefusedEvenThroughALink) {
 }
 
 TEST_F(Open, AnOpenerThatCannotStartIsAServerErrorNamingThePath) {
-  server.app().opener = scratch / "no-such-opener";
+  server.app().folders.opener = scratch / "no-such-opener";
   Resp r = admin.post("/api/system/open", {{"target", "data"}});
   EXPECT_EQ(r.status, 500);
   EXPECT_EQ(

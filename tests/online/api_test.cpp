@@ -36,11 +36,11 @@ TEST_F(OnlineApi, SwitchingOnStartsANewEpochAndWakesTheTask) {
   EXPECT_NE(setting("online_epoch"), "aaaaaaaaaaaaaaaa");
   EXPECT_EQ(setting("online_epoch").size(), 16u);
   EXPECT_FALSE(lastAudit("online.on").is_null());
-  EXPECT_EQ(app().onlineNudge.popFor(std::chrono::milliseconds(0)), "sync");
+  EXPECT_EQ(app().online.nudge.popFor(std::chrono::milliseconds(0)), "sync");
 }
 
 TEST_F(OnlineApi, ACopyWithoutTheServiceCannotSwitchOn) {
-  app().onlineBase = "";
+  app().online.base = "";
   Resp r = admin.post("/api/online/on");
   EXPECT_EQ(r.status, 400);
   EXPECT_EQ(setting("online_on"), "0");
@@ -168,7 +168,7 @@ TEST_F(OnlineApi, ServiceFailuresKeepTheirMeaningThroughTheApi) {
     EXPECT_EQ(r.error(), c.error);
   }
   service.failWith(0, "");
-  app().onlineBase = test::kNobodyListens;
+  app().online.base = test::kNobodyListens;
   Resp r = admin.post("/api/online/pair");
   EXPECT_EQ(r.status, 500);
   EXPECT_EQ(r.error(), std::string("Could not complete that: ") +
@@ -180,8 +180,8 @@ TEST_F(OnlineApi, SendNowAndBackUpNowWakeTheTask) {
   switchOn();
   EXPECT_EQ(admin.post("/api/online/sync-now").body["ok"], true);
   EXPECT_EQ(admin.post("/api/online/backup-now").body["ok"], true);
-  EXPECT_EQ(app().onlineNudge.popFor(std::chrono::milliseconds(0)), "sync");
-  EXPECT_EQ(app().onlineNudge.popFor(std::chrono::milliseconds(0)), "backup");
+  EXPECT_EQ(app().online.nudge.popFor(std::chrono::milliseconds(0)), "sync");
+  EXPECT_EQ(app().online.nudge.popFor(std::chrono::milliseconds(0)), "backup");
 }
 
 TEST_F(OnlineApi, TheBackupListGivesLocalTimes) {

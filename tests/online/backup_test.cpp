@@ -143,7 +143,7 @@ TEST_F(OnlineBackupTest, TheCopySentHasTheOnlineStateBlankedAndNothingElse) {
 TEST_F(OnlineBackupTest, BeforeSetUpNothingIsMadeOrSent) {
   switchOn();
   setSettings(db(), {{"setup_done", "0"}});
-  onlineBackup(app(), test::kKey, true);
+  onlineBackup(app().ctx, app().online, app().backups, test::kKey, true);
   EXPECT_TRUE(service.calls().empty());
   EXPECT_EQ(setting("online_backup_error"), "");
   EXPECT_TRUE(filesIn(backups()).empty());
@@ -152,7 +152,7 @@ TEST_F(OnlineBackupTest, BeforeSetUpNothingIsMadeOrSent) {
 TEST_F(OnlineBackupTest, AnUnchangedShopUploadsOnlyWhenForced) {
   switchOn();
   addSales(2);
-  onlineBackup(app(), test::kKey, false);
+  onlineBackup(app().ctx, app().online, app().backups, test::kKey, false);
   auto ups = service.calls("/v1/online/backup");
   ASSERT_EQ(ups.size(), 1u);
   EXPECT_EQ(ups[0].headers["content-type"], "application/gzip");
@@ -172,24 +172,24 @@ TEST_F(OnlineBackupTest, AnUnchangedShopUploadsOnlyWhenForced) {
   // The next day, nothing changed: no upload, no copy left, time moved on.
   shiftClock(std::chrono::hours(25));
   std::string before = nowStr();
-  onlineBackup(app(), test::kKey, false);
+  onlineBackup(app().ctx, app().online, app().backups, test::kKey, false);
   std::string done = nowStr();
   EXPECT_EQ(service.calls("/v1/online/backup").size(), 1u);
   EXPECT_EQ(filesIn(backups()), after);
   EXPECT_GE(setting("online_last_backup"), before);
   EXPECT_LE(setting("online_last_backup"), done);
 
-  onlineBackup(app(), test::kKey, true);
+  onlineBackup(app().ctx, app().online, app().backups, test::kKey, true);
   EXPECT_EQ(service.calls("/v1/online/backup").size(), 2u) << "forced";
   addSales(1);
-  onlineBackup(app(), test::kKey, false);
+  onlineBackup(app().ctx, app().online, app().backups, test::kKey, false);
   EXPECT_EQ(service.calls("/v1/online/backup").size(), 3u) << "a new sale";
 }
 
 TEST_F(OnlineBackupTest, AFailedUploadIsStoredAndLeavesNoGzip) {
   switchOn();
   service.failWith(503, "");
-  EXPECT_THROW(onlineBackup(app(), test::kKey, true), apiErr);
+  EXPECT_THROW(onlineBackup(app().ctx, app().online, app().backups, test::kKey, true), apiErr);
   EXPECT_EQ(setting("online_backup_error"),
             "The Zemora POS server answered 503 Service Unavailable. Try again later.");
   for (const auto& f : filesIn(backups())) EXPECT_EQ(f.find(".gz"), std::string::npos) << f;
@@ -248,8 +248,8 @@ TEST_F(OnlineRestore, OnlyAnAdminFromThisProgramMayRestore) {
 
 TEST_F(OnlineRestore, ABackupGoesUpAndComesBack) {
   addSales(2);
-  onlineSync(app(), test::kKey, false);
-  onlineBackup(app(), test::kKey, true);
+  onlineSync(app().ctx, app().online, test::kKey, false);
+  onlineBackup(app().ctx, app().online, app().backups, test::kKey, true);
   ASSERT_FALSE(service.uploaded().empty());
   addSales(3);  // made after the copy: gone after the restore
   std::string epoch = setting("online_epoch");

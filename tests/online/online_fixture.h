@@ -30,7 +30,7 @@ inline void writeKey(const std::string& dataDir, const std::string& text, mode_t
 class OnlineTest : public ::testing::Test {
  protected:
   OnlineTest() {
-    app().onlineBase = service.base();
+    app().online.base = service.base();
     writeKey(server.dataDir(), std::string(kKey) + "\n");
     setSettings(db(), {{"setup_done", "1"}, {"shop_name", "Adwoa's Shop"}});
     cashier = addUser(db(), "kofi", "sales", "Kofi Mensah");

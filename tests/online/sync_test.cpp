@@ -25,7 +25,7 @@ class OnlineSync : public OnlineTest {};
 TEST_F(OnlineSync, ManySalesGoInBatchesOf500AndTheCursorEndsAtTheLast) {
   switchOn();
   int64_t last = addSales(1234);
-  onlineSync(app(), test::kKey, true);
+  onlineSync(app().ctx, app().online, test::kKey, true);
   auto syncs = service.calls("/v1/online/sync");
   ASSERT_EQ(syncs.size(), 3u);
   EXPECT_EQ(syncs[0].sync["sales"].size(), 500u);
@@ -44,7 +44,7 @@ TEST_F(OnlineSync, APayloadCarriesTheShopItsUsersAndEverySaleField) {
   switchOn();
   service.setPhones(2);
   int64_t id = addSales(1);
-  onlineSync(app(), test::kKey, false);
+  onlineSync(app().ctx, app().online, test::kKey, false);
   auto syncs = service.calls("/v1/online/sync");
   ASSERT_EQ(syncs.size(), 1u);
   const json& p = syncs[0].sync;
@@ -71,16 +71,16 @@ TEST_F(OnlineSync, APayloadCarriesTheShopItsUsersAndEverySaleField) {
 TEST_F(OnlineSync, NothingNewSendsNothingUnlessForcedOrQuietTooLong) {
   switchOn();
   addSales(2);
-  onlineSync(app(), test::kKey, false);
+  onlineSync(app().ctx, app().online, test::kKey, false);
   service.clear();
-  onlineSync(app(), test::kKey, false);
+  onlineSync(app().ctx, app().online, test::kKey, false);
   EXPECT_TRUE(service.calls().empty()) << "synced a moment ago, nothing new";
-  onlineSync(app(), test::kKey, true);
+  onlineSync(app().ctx, app().online, test::kKey, true);
   ASSERT_EQ(service.calls("/v1/online/sync").size(), 1u);
   EXPECT_TRUE(service.calls()[0].sync["sales"].empty());
   service.clear();
   shiftClock(std::chrono::minutes(11));
-  onlineSync(app(), test::kKey, false);
+  onlineSync(app().ctx, app().online, test::kKey, false);
   EXPECT_EQ(service.calls("/v1/online/sync").size(), 1u) << "ten minutes of silence";
 }
 
@@ -88,12 +88,12 @@ TEST_F(OnlineSync, ACancellationGoesOutAgainOnlyForSalesAlreadySent) {
   switchOn();
   int64_t a = addSales(1);
   int64_t b = addSales(1);
-  onlineSync(app(), test::kKey, false);
+  onlineSync(app().ctx, app().online, test::kKey, false);
   int64_t c = addSales(1);
   voidAt(b, "2026-12-15 09:00:00");
   voidAt(c, "2026-12-15 09:01:00");  // never sent: goes once, already cancelled
   voidAt(a, "2026-12-15 09:02:00");
-  onlineSync(app(), test::kKey, false);
+  onlineSync(app().ctx, app().online, test::kKey, false);
   auto syncs = service.calls("/v1/online/sync");
   ASSERT_EQ(syncs.size(), 2u);
   Sent second;
@@ -101,7 +101,7 @@ TEST_F(OnlineSync, ACancellationGoesOutAgainOnlyForSalesAlreadySent) {
   EXPECT_EQ(second, (Sent{{c, "voided"}, {b, "voided"}, {a, "voided"}}));
   EXPECT_EQ(setting("online_voids_since"), std::to_string(lastEntry()));
   service.clear();
-  onlineSync(app(), test::kKey, true);
+  onlineSync(app().ctx, app().online, test::kKey, true);
   EXPECT_TRUE(service.calls()[0].sync["sales"].empty()) << "nothing twice";
 }
 
@@ -111,14 +111,14 @@ TEST_F(OnlineSync, CancellationsOfOneSecondEachGoOnceInTheOrderMade) {
   switchOn();
   int64_t last = addSales(501);
   int64_t first = last - 500;
-  onlineSync(app(), test::kKey, false);
+  onlineSync(app().ctx, app().online, test::kKey, false);
   std::vector<int64_t> order;
   for (int64_t id = last; id >= first; id -= 2) order.push_back(id);
   for (int64_t id = first + 1; id < last; id += 2) order.push_back(id);
   for (int64_t id : order) voidAt(id, "2026-12-15 10:00:00");
   int64_t fresh = addSales(1);
   service.clear();
-  onlineSync(app(), test::kKey, false);
+  onlineSync(app().ctx, app().online, test::kKey, false);
   auto syncs = service.calls("/v1/online/sync");
   ASSERT_EQ(syncs.size(), 2u);
   std::vector<int64_t> sent;
@@ -132,7 +132,7 @@ TEST_F(OnlineSync, CancellationsOfOneSecondEachGoOnceInTheOrderMade) {
   want.insert(want.end() - 1, fresh);  // the second batch: the new sale, then the last one
   EXPECT_EQ(sent, want);
   service.clear();
-  onlineSync(app(), test::kKey, true);
+  onlineSync(app().ctx, app().online, test::kKey, true);
   EXPECT_TRUE(service.calls()[0].sync["sales"].empty()) << "nothing twice";
 }
 
@@ -143,12 +143,12 @@ TEST_F(OnlineSync, ACancellationInTheCursorsOwnSecondStillGoesOut) {
   int64_t low = addSales(1);
   int64_t high = addSales(1);
   int64_t later = addSales(1);
-  onlineSync(app(), test::kKey, false);
+  onlineSync(app().ctx, app().online, test::kKey, false);
   voidAt(high, "2026-12-15 11:00:00");
-  onlineSync(app(), test::kKey, false);
+  onlineSync(app().ctx, app().online, test::kKey, false);
   voidAt(low, "2026-12-15 11:00:00");
   service.clear();
-  onlineSync(app(), test::kKey, false);
+  onlineSync(app().ctx, app().online, test::kKey, false);
   auto syncs = service.calls("/v1/online/sync");
   ASSERT_EQ(syncs.size(), 1u);
   ASSERT_EQ(syncs[0].sync["sales"].size(), 1u);
@@ -156,12 +156,12 @@ TEST_F(OnlineSync, ACancellationInTheCursorsOwnSecondStillGoesOut) {
   EXPECT_EQ(syncs[0].sync["sales"][0]["status"], "voided");
   service.clear();
   voidAt(later, "2026-12-15 10:00:00");  // a clock put back: an earlier time than the cursor's
-  onlineSync(app(), test::kKey, false);
+  onlineSync(app().ctx, app().online, test::kKey, false);
   ASSERT_EQ(service.calls().size(), 1u);
   ASSERT_EQ(service.calls()[0].sync["sales"].size(), 1u);
   EXPECT_EQ(service.calls()[0].sync["sales"][0]["id"], later);
   service.clear();
-  onlineSync(app(), test::kKey, true);
+  onlineSync(app().ctx, app().online, test::kKey, true);
   EXPECT_TRUE(service.calls()[0].sync["sales"].empty()) << "nothing twice";
 }
 
@@ -173,13 +173,13 @@ TEST_F(OnlineSync, ACursorOfAnEarlierVersionCarriesOn) {
   int64_t a = addSales(1);
   int64_t b = addSales(1);
   int64_t c = addSales(1);
-  onlineSync(app(), test::kKey, false);
+  onlineSync(app().ctx, app().online, test::kKey, false);
   voidAt(c, "2026-12-15 12:00:00");  // sent by the earlier version
   voidAt(a, "2026-12-15 12:00:00");  // passed over by it: lower id in the same second
   setSettings(db(), {{"online_voids_since", "2026-12-15 12:00:00|" + std::to_string(c)}});
   voidAt(b, "2026-12-15 12:00:01");
   service.clear();
-  onlineSync(app(), test::kKey, false);
+  onlineSync(app().ctx, app().online, test::kKey, false);
   auto syncs = service.calls("/v1/online/sync");
   ASSERT_EQ(syncs.size(), 1u);
   Sent sent;
@@ -202,12 +202,12 @@ TEST_F(OnlineSync, ARefusedBatchAdvancesNothingAndKeepsTheError) {
   switchOn();
   addSales(3);
   service.failWith(500, "");
-  EXPECT_THROW(onlineSync(app(), test::kKey, false), apiErr);
+  EXPECT_THROW(onlineSync(app().ctx, app().online, test::kKey, false), apiErr);
   EXPECT_EQ(setting("online_upto"), "0");
   EXPECT_EQ(setting("online_error"),
             "The Zemora POS server answered 500 Internal Server Error. Try again later.");
   service.failWith(0, "");
-  onlineSync(app(), test::kKey, false);
+  onlineSync(app().ctx, app().online, test::kKey, false);
   EXPECT_EQ(setting("online_upto"), "3");
   EXPECT_EQ(setting("online_error"), "");
 }
@@ -216,12 +216,13 @@ TEST_F(OnlineSync, ARestoreDuringABatchDiscardsItsAnswerAndEverythingGoesAgain) 
   switchOn();
   int64_t last = addSales(5);
   service.holdSyncs(true);
-  auto inFlight = std::async(std::launch::async, [&] { onlineSync(app(), test::kKey, false); });
+  auto inFlight = std::async(std::launch::async,
+                             [&] { onlineSync(app().ctx, app().online, test::kKey, false); });
   ASSERT_TRUE(service.waitHeld());
   {
     // What a restore does to the online state, under its exclusive lock.
-    std::unique_lock lock(app().mu);
-    onlineAfterRestore(app(), "1");
+    std::unique_lock lock(app().ctx.mu);
+    onlineAfterRestore(*app().ctx.db, app().online, "1");
   }
   std::string newEpoch = setting("online_epoch");
   EXPECT_NE(newEpoch, "00000000000000e1");
@@ -232,7 +233,7 @@ TEST_F(OnlineSync, ARestoreDuringABatchDiscardsItsAnswerAndEverythingGoesAgain) 
   EXPECT_EQ(setting("online_upto"), "0") << "the old epoch's answer moved the cursor";
   EXPECT_EQ(setting("online_last_sync"), "");
 
-  onlineSync(app(), test::kKey, false);
+  onlineSync(app().ctx, app().online, test::kKey, false);
   EXPECT_EQ(setting("online_upto"), std::to_string(last));
   EXPECT_EQ(service.salesOf(newEpoch).size(), 5u);
   EXPECT_EQ(service.salesOf("00000000000000e1").size(), 5u);
@@ -244,7 +245,7 @@ TEST_F(OnlineSync, AfterARestoreTheComputerKeepsItsOwnChoice) {
                        {"online_upto", "9"},
                        {"online_voids_since", "x|1"},
                        {"online_error", "old"}});
-    onlineAfterRestore(app(), before);
+    onlineAfterRestore(*app().ctx.db, app().online, before);
     EXPECT_EQ(setting("online_on"), before);
     EXPECT_EQ(setting("online_upto"), "0");
     EXPECT_EQ(setting("online_voids_since"), "");
@@ -274,14 +275,14 @@ TEST_F(OnlinePass, ARefusedKeyWaitsHalfAnHourOtherFailuresTwoMinutes) {
     timers = {};
     service.refuseKey(c.refuse);
     service.failWith(c.status, "");
-    onlineTick(app(), timers, "sale");
+    onlineTick(app().ctx, app().online, app().backups, timers, "sale");
     EXPECT_GT(timers.nextSync, clockNow() + c.wait - std::chrono::seconds(30));
     EXPECT_LE(timers.nextSync, clockNow() + c.wait);
     // The tick leaves it alone until then; a sale still tries at once.
     service.clear();
-    onlineTick(app(), timers, "");
+    onlineTick(app().ctx, app().online, app().backups, timers, "");
     EXPECT_TRUE(service.calls().empty());
-    onlineTick(app(), timers, "sale");
+    onlineTick(app().ctx, app().online, app().backups, timers, "sale");
     EXPECT_EQ(service.calls("/v1/online/sync").size(), 1u);
   }
   EXPECT_EQ(setting("online_upto"), "0");
@@ -289,15 +290,15 @@ TEST_F(OnlinePass, ARefusedKeyWaitsHalfAnHourOtherFailuresTwoMinutes) {
 
 TEST_F(OnlinePass, WhileTheServiceIsDownSalesStayAndGoWhenItIsBack) {
   switchOn();
-  app().onlineBase = test::kNobodyListens;
+  app().online.base = test::kNobodyListens;
   addSales(4);
-  onlineTick(app(), timers, "sale");
+  onlineTick(app().ctx, app().online, app().backups, timers, "sale");
   EXPECT_EQ(setting("online_error"), kOnlineUnreachable);
   EXPECT_EQ(setting("online_upto"), "0");
   addSales(2);
-  app().onlineBase = service.base();
+  app().online.base = service.base();
   shiftClock(std::chrono::minutes(3));
-  onlineTick(app(), timers, "");
+  onlineTick(app().ctx, app().online, app().backups, timers, "");
   EXPECT_EQ(setting("online_upto"), "6");
   EXPECT_EQ(setting("online_error"), "");
   EXPECT_EQ(service.salesOf("00000000000000e1").size(), 6u);
@@ -306,7 +307,7 @@ TEST_F(OnlinePass, WhileTheServiceIsDownSalesStayAndGoWhenItIsBack) {
 TEST_F(OnlinePass, WithoutAKeyTheReasonIsStoredAndNothingSent) {
   switchOn();
   std::remove((server.dataDir() + "/online.key").c_str());
-  onlineTick(app(), timers, "sync");
+  onlineTick(app().ctx, app().online, app().backups, timers, "sync");
   EXPECT_EQ(setting("online_error"),
             "This computer has no Zemora POS Online key yet. Ask your supplier for one.");
   EXPECT_TRUE(service.calls().empty());
@@ -314,7 +315,7 @@ TEST_F(OnlinePass, WithoutAKeyTheReasonIsStoredAndNothingSent) {
 
 TEST_F(OnlinePass, SwitchedOffNothingHappens) {
   addSales(1);
-  onlineTick(app(), timers, "sync");
+  onlineTick(app().ctx, app().online, app().backups, timers, "sync");
   EXPECT_TRUE(service.calls().empty());
   EXPECT_EQ(setting("online_error"), "");
 }
@@ -322,7 +323,7 @@ TEST_F(OnlinePass, SwitchedOffNothingHappens) {
 TEST_F(OnlinePass, AFailedSyncMakesNoBackupInThatPass) {
   switchOn();
   service.failWith(502, "");
-  onlineTick(app(), timers, "backup");
+  onlineTick(app().ctx, app().online, app().backups, timers, "backup");
   EXPECT_TRUE(service.calls("/v1/online/backup").empty());
   EXPECT_EQ(setting("online_backup_error"), "");
 }
@@ -331,10 +332,10 @@ TEST_F(OnlinePass, AFailedSyncMakesNoBackupInThatPass) {
 TEST_F(OnlineTest, TheTaskSendsSoonAfterASaleNudgeAndStops) {
   switchOn();
   int64_t last = addSales(3);
-  OnlineTask task(app());
+  OnlineTask task(app().ctx, app().online, app().backups);
   task.saleDelay = std::chrono::milliseconds(50);
   task.start();
-  app().onlineNudge.tryPush("sale");
+  app().online.nudge.tryPush("sale");
   test::waitUntil([&] { return setting("online_upto") == std::to_string(last); });
   EXPECT_EQ(setting("online_upto"), std::to_string(last));
   // At once, not at the next 30-second tick.

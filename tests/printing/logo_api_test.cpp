@@ -110,29 +110,29 @@ TEST_F(LogoApi, ReceiptLogoFollowsTheSettingsAndCachesFourRasters) {
   ASSERT_EQ(upload(admin, makePng(32, 16, [](int, int) { return solid(0, 0, 0); })).status, 200);
   json s = settings(server.db());
   std::string v = s["logo_version"];
-  std::string raster = receiptLogo(app, s, 48);
+  std::string raster = receiptLogo(app.ctx, app.logos, s, 48);
   std::string png = *server.db().queryText("SELECT png FROM shop_logo");
   EXPECT_EQ(raster, logoRaster(png, 576));
-  EXPECT_EQ(receiptLogo(app, s, 32), logoRaster(png, 384));
-  EXPECT_EQ(app.logoCache.size(), 2u);
-  EXPECT_EQ(app.logoCache.count(v + "/576"), 1u);
-  EXPECT_EQ(app.logoCache.count(v + "/384"), 1u);
+  EXPECT_EQ(receiptLogo(app.ctx, app.logos, s, 32), logoRaster(png, 384));
+  EXPECT_EQ(app.logos.rasters.size(), 2u);
+  EXPECT_EQ(app.logos.rasters.count(v + "/576"), 1u);
+  EXPECT_EQ(app.logos.rasters.count(v + "/384"), 1u);
 
   // A cached raster is served without reading the picture again.
   server.db().exec("DELETE FROM shop_logo");
-  EXPECT_EQ(receiptLogo(app, s, 48), raster);
+  EXPECT_EQ(receiptLogo(app.ctx, app.logos, s, 48), raster);
 
   json off = s;
   off["receipt_logo"] = "0";
-  EXPECT_EQ(receiptLogo(app, off, 48), "");
+  EXPECT_EQ(receiptLogo(app.ctx, app.logos, off, 48), "");
   json none = s;
   none["logo_version"] = "";
-  EXPECT_EQ(receiptLogo(app, none, 48), "");
+  EXPECT_EQ(receiptLogo(app.ctx, app.logos, none, 48), "");
   // No picture stored for a new version: no logo, and nothing cached.
   json gone = s;
   gone["logo_version"] = "other";
-  EXPECT_EQ(receiptLogo(app, gone, 48), "");
-  EXPECT_EQ(app.logoCache.size(), 2u);
+  EXPECT_EQ(receiptLogo(app.ctx, app.logos, gone, 48), "");
+  EXPECT_EQ(app.logos.rasters.size(), 2u);
 }
 
 TEST_F(LogoApi, TheCacheHoldsAtMostFourEntries) {
@@ -144,17 +144,17 @@ TEST_F(LogoApi, TheCacheHoldsAtMostFourEntries) {
   std::vector<size_t> sizes;
   for (std::string v : {"a", "b", "c"}) {
     s["logo_version"] = v;
-    receiptLogo(app, s, 48);
-    sizes.push_back(app.logoCache.size());
-    receiptLogo(app, s, 32);
-    sizes.push_back(app.logoCache.size());
+    receiptLogo(app.ctx, app.logos, s, 48);
+    sizes.push_back(app.logos.rasters.size());
+    receiptLogo(app.ctx, app.logos, s, 32);
+    sizes.push_back(app.logos.rasters.size());
   }
   EXPECT_EQ(sizes, (std::vector<size_t>{1, 2, 3, 4, 1, 2}));
-  EXPECT_EQ(app.logoCache.count("c/576"), 1u);
-  EXPECT_EQ(app.logoCache.count("c/384"), 1u);
+  EXPECT_EQ(app.logos.rasters.count("c/576"), 1u);
+  EXPECT_EQ(app.logos.rasters.count("c/384"), 1u);
   // A hit does not grow it.
-  receiptLogo(app, s, 48);
-  EXPECT_EQ(app.logoCache.size(), 2u);
+  receiptLogo(app.ctx, app.logos, s, 48);
+  EXPECT_EQ(app.logos.rasters.size(), 2u);
 }
 
 // A restored file may hold a picture no upload would have let in: it is
@@ -178,13 +178,13 @@ TEST_F(LogoApi, AStoredPictureTheUploadWouldRefuseIsNotDecodedAgain) {
         {json::binary(std::vector<uint8_t>(c.png.begin(), c.png.end()))});
     json s = settings(server.db());
     s["logo_version"] = c.version;
-    EXPECT_EQ(receiptLogo(app, s, 48), "") << c.version;
+    EXPECT_EQ(receiptLogo(app.ctx, app.logos, s, 48), "") << c.version;
     std::string key = std::string(c.version) + "/576";
-    ASSERT_EQ(app.logoCache.count(key), 1u) << c.version;
-    EXPECT_EQ(app.logoCache[key], "") << c.version;
+    ASSERT_EQ(app.logos.rasters.count(key), 1u) << c.version;
+    EXPECT_EQ(app.logos.rasters[key], "") << c.version;
     // Served from the remembered failure, even with the picture gone.
     server.db().exec("DELETE FROM shop_logo");
-    EXPECT_EQ(receiptLogo(app, s, 48), "") << c.version;
+    EXPECT_EQ(receiptLogo(app.ctx, app.logos, s, 48), "") << c.version;
   }
 }
 

@@ -71,7 +71,7 @@ TEST_F(Alerts, TheLowListReadsItsPacksInOneQuery) {
         product("Thread " + std::to_string(100 + i), 50, 30, "pc", 5, 0, 1, "2026-03-04 11:00:00");
     pack(id, "Card", 10, 400);
   }
-  CountingPool counted("file:" + server.app().dbPath, "PRAGMA busy_timeout = 5000;");
+  CountingPool counted("file:" + server.app().ctx.dbPath, "PRAGMA busy_timeout = 5000;");
   for (LowOrder order : {LowOrder::kStock, LowOrder::kShortfall}) {
     counted.queries = 0;
     json low = lowStockList(counted, order, 50);

@@ -549,14 +549,14 @@ TEST_F(CreateSale, StockAlertsListTheSalesLowProductsOnceLowestFirst) {
 
 TEST_F(CreateSale, WakesTheOnlineClientWithoutEverWaiting) {
   int64_t p = addProduct(db(), "Bread", 1000, 700, 1000);
-  ASSERT_EQ(server.app().onlineNudge.size(), 0u);
+  ASSERT_EQ(server.app().online.nudge.size(), 0u);
   ASSERT_EQ(cashier.post("/api/sales", cashBill({line(p, 1)}, 1000)).status, 200);
-  EXPECT_EQ(server.app().onlineNudge.size(), 1u);
+  EXPECT_EQ(server.app().online.nudge.size(), 1u);
   // Nobody takes the wake-ups here: the queue fills at 4 and sales go on.
   for (int i = 0; i < 6; ++i)
     ASSERT_EQ(cashier.post("/api/sales", cashBill({line(p, 1)}, 1000)).status, 200);
-  EXPECT_EQ(server.app().onlineNudge.size(), 4u);
-  EXPECT_EQ(server.app().onlineNudge.popFor(std::chrono::milliseconds(0)).value_or(""), "sale");
+  EXPECT_EQ(server.app().online.nudge.size(), 4u);
+  EXPECT_EQ(server.app().online.nudge.popFor(std::chrono::milliseconds(0)).value_or(""), "sale");
 }
 
 TEST_F(CreateSale, SignedInOnly) {

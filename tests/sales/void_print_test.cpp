@@ -87,7 +87,7 @@ TEST_F(VoidSale, MarksTheSaleAndAnswersTheSaleView) {
   EXPECT_EQ(entry["entity_id"], id);
   EXPECT_EQ(json::parse(entry["details"].get<std::string>()),
             json({{"receipt_no", 1}, {"total", 2000}, {"reason", "customer changed mind"}}));
-  EXPECT_GE(server.app().onlineNudge.size(), 2u) << "the sale and the void both wake it";
+  EXPECT_GE(server.app().online.nudge.size(), 2u) << "the sale and the void both wake it";
 }
 
 TEST_F(VoidSale, RefundGoesToTheFirstOpenShiftInTurn) {

@@ -42,19 +42,19 @@ TestServer::TestServer(std::vector<Route> routes, bool useTable, ServerLimits li
   setClockToNoon();
   app_ = NewApp(dir_.path(), builtInWebFiles());
   // Exports stay in the test's folder, and nothing is opened on the desktop.
-  app_->documentsDir = dir_ / "Documents";
-  app_->opener = "true";
+  app_->folders.documentsDir = dir_ / "Documents";
+  app_->folders.opener = "true";
   // Update checks from a test stay on this machine: nothing listens on
   // port 1, so they fail at once.
-  setSettings(*app_->db, json{{"update_feed", std::string(kNobodyListens) + "/update.json"}});
+  setSettings(*app_->ctx.db, json{{"update_feed", std::string(kNobodyListens) + "/update.json"}});
   if (useTable) {
-    auto table = apiRoutes();
+    auto table = apiRoutes(*app_);
     for (auto& r : routes) table.push_back(std::move(r));
     routes = std::move(table);
   }
   server_ = std::make_unique<HttpServer>(limits);
   if (!server_->bind(0)) throw std::runtime_error("cannot bind a test port");
-  server_->start(std::make_unique<Router>(*app_, std::move(routes)));
+  server_->start(makeRouter(*app_, std::move(routes)));
 }
 
 TestServer::~TestServer() {

@@ -44,7 +44,7 @@ class TestServer {
   ~TestServer();
 
   App& app() { return *app_; }
-  Pool& db() { return *app_->db; }
+  Pool& db() { return *app_->ctx.db; }
   int port() const { return server_->port(); }
   const std::string& dataDir() const { return dir_.path(); }
   HttpServer& http() { return *server_; }

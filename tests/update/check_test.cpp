@@ -110,7 +110,7 @@ TEST_F(UpdateCheck, UnusableAnswersAreRefused) {
       {"over 64 KiB", Served{200, with(good, {{"notes", std::string(70000, 'n')}}).dump()}},
       {"slow feed", Served{200, good.dump(), 2s}},
   };
-  app().upd.times.feedLimit = 300ms;
+  app().updater.times.feedLimit = 300ms;
   for (const auto& c : cases) {
     feed.serve("/feed.json", c.answer);
     auto r = admin.post("/api/update/check");
@@ -120,7 +120,7 @@ TEST_F(UpdateCheck, UnusableAnswersAreRefused) {
               "again.")
         << c.name;
   }
-  EXPECT_TRUE(updateStatus(app()).is_null());
+  EXPECT_TRUE(updateStatus(app().updater).is_null());
   EXPECT_EQ(feed.hits("/files/zemora-pos"), 0);
 
   // Just under the limit is fine, and a checksum in capitals is lower-cased.
@@ -135,7 +135,7 @@ TEST_F(UpdateCheck, UnusableAnswersAreRefused) {
 
 TEST_F(UpdateCheck, NoFeedAtAllIsAnError) {
   UpdateSettings none;
-  EXPECT_THROW(checkUpdate(app(), none), std::runtime_error);
+  EXPECT_THROW(checkUpdate(app().ctx, app().updater, none), std::runtime_error);
 }
 
 TEST_F(UpdateCheck, UnsignedOrUnsummedMeansByHand) {
@@ -155,7 +155,7 @@ TEST_F(UpdateCheck, UnsignedOrUnsummedMeansByHand) {
 }
 
 TEST_F(UpdateCheck, CopyThatMayNotReplaceItselfOnlyReports) {
-  app().updExePath.clear();
+  app().updater.exePath.clear();
   setAuto(true);
   offer("1.5.0", test::programBytes("1.5.0"));
   auto r = admin.post("/api/update/check");

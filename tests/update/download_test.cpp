@@ -112,7 +112,7 @@ TEST_F(UpdateDownload, RefusedDownloads) {
   for (const auto& c : cases) {
     // Only the slow server meets a limit it cannot make; the others have
     // all the time a busy machine needs.
-    app().upd.times.downloadLimit = c.file.delay > 0ms ? 500ms : test::kEventBudget;
+    app().updater.times.downloadLimit = c.file.delay > 0ms ? 500ms : test::kEventBudget;
     json answer = good;
     for (auto& [k, v] : c.changes.items()) answer[k] = v;
     if (!c.changes.contains("signature")) answer["signature"] = maker.sign(answer);
@@ -202,7 +202,7 @@ TEST_F(UpdateDownload, SecondRequestWhileDownloadingStartsNothing) {
   ASSERT_EQ(admin.post("/api/update/check").status, 200);
   EXPECT_EQ(admin.post("/api/update/download").body["update"]["state"], "downloading");
   EXPECT_EQ(admin.post("/api/update/download").body["update"]["state"], "downloading");
-  EXPECT_FALSE(startDownload(app()));
+  EXPECT_FALSE(startDownload(app().ctx, app().updater));
   EXPECT_EQ(settled()["state"], "ready");
   EXPECT_EQ(feed.hits("/files/zemora-pos"), 1);
 }

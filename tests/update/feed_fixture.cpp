@@ -103,16 +103,16 @@ UpdateFixture::UpdateFixture() {
   writeAll(exe, oldBytes);
   ::chmod(exe.c_str(), 0755);
   App& a = app();
-  a.updExePath = exe;
-  a.upd.times.firstWait = std::chrono::milliseconds(10);
-  a.upd.times.feedLimit = kEventBudget;
-  a.upd.times.downloadLimit = kEventBudget;
-  a.upd.makerKey = maker.keys.publicKey;
-  setSettings(*a.db, json{{"update_feed", feedURL()}, {"auto_update", "0"}});
+  a.updater.exePath = exe;
+  a.updater.times.firstWait = std::chrono::milliseconds(10);
+  a.updater.times.feedLimit = kEventBudget;
+  a.updater.times.downloadLimit = kEventBudget;
+  a.updater.makerKey = maker.keys.publicKey;
+  setSettings(*a.ctx.db, json{{"update_feed", feedURL()}, {"auto_update", "0"}});
 }
 
 void UpdateFixture::setAuto(bool on) {
-  setSettings(*app().db, json{{"auto_update", on ? "1" : "0"}});
+  setSettings(*app().ctx.db, json{{"auto_update", on ? "1" : "0"}});
 }
 
 json UpdateFixture::offer(const std::string& version, const std::string& bytes,
@@ -132,7 +132,7 @@ json UpdateFixture::offer(const std::string& version, const std::string& bytes,
 json UpdateFixture::settled() {
   json s;
   waitUntil([&] {
-    s = updateStatus(app());
+    s = updateStatus(app().updater);
     return !s.is_object() || s.value("state", "") != "downloading";
   });
   return s;

@@ -46,8 +46,8 @@ TEST(FeedOverride, TheProgramAsksTheFeedFromItsEnvironment) {
   std::string data = dir / "data", token;
   {
     auto app = NewApp(data, nullptr);
-    User owner = test::addUser(*app->db, "owner", "admin");
-    token = test::openSession(*app->db, owner.id);
+    User owner = test::addUser(*app->ctx.db, "owner", "admin");
+    token = test::openSession(*app->ctx.db, owner.id);
     app->Close();
   }
   std::vector<std::string> env = test::plainEnv(dir.path());

@@ -38,7 +38,7 @@ class UpdateInstall : public ::testing::Test, public test::UpdateFixture {
 TEST_F(UpdateInstall, ReadyUpdateInstallsOnClose) {
   ::chmod(exe.c_str(), 0750);
   makeReady();
-  finishUpdate(app(), {});
+  finishUpdate(app().updater, {});
   EXPECT_EQ(test::readAll(exe), newBytes);
   EXPECT_EQ(test::readAll(exe + ".old"), oldBytes);
   EXPECT_FALSE(fs::exists(exe + ".new"));
@@ -50,7 +50,7 @@ TEST_F(UpdateInstall, ReadyUpdateInstallsOnClose) {
 TEST_F(UpdateInstall, ChangedDownloadIsNotInstalled) {
   makeReady();
   test::writeAll(exe + ".new", test::programBytes("tampered with"));
-  finishUpdate(app(), {});
+  finishUpdate(app().updater, {});
   EXPECT_EQ(test::readAll(exe), oldBytes);
   EXPECT_FALSE(fs::exists(exe + ".old"));
 }
@@ -59,7 +59,7 @@ TEST_F(UpdateInstall, NothingReadyLeavesEverythingAlone) {
   offer("1.5.0", newBytes);
   ASSERT_EQ(admin.post("/api/update/check").status, 200);  // available, not downloaded
   test::writeAll(exe + ".new", newBytes);
-  finishUpdate(app(), {});
+  finishUpdate(app().updater, {});
   EXPECT_EQ(test::readAll(exe), oldBytes);
   EXPECT_TRUE(fs::exists(exe + ".new"));
 }
@@ -80,10 +80,10 @@ TEST_F(UpdateInstall, LoopClearsLeftoversChecksAndStops) {
   offer("1.5.0", newBytes);
   setAuto(true);
   StopSignal stop;
-  std::thread loop([&] { updateLoop(app(), stop); });
+  std::thread loop([&] { updateLoop(app().ctx, app().updater, stop); });
   json s = nullptr;
   test::waitUntil([&] {
-    s = updateStatus(app());
+    s = updateStatus(app().updater);
     return s.is_object() && s["state"] == "ready";
   });
   auto before = std::chrono::steady_clock::now();
@@ -96,9 +96,9 @@ TEST_F(UpdateInstall, LoopClearsLeftoversChecksAndStops) {
 }
 
 TEST_F(UpdateInstall, LoopEndsDuringTheFirstWait) {
-  app().upd.times.firstWait = 1h;
+  app().updater.times.firstWait = 1h;
   StopSignal stop;
-  std::thread loop([&] { updateLoop(app(), stop); });
+  std::thread loop([&] { updateLoop(app().ctx, app().updater, stop); });
   stop.close();
   loop.join();
   EXPECT_EQ(feed.hits("/feed.json"), 0);
@@ -107,7 +107,7 @@ TEST_F(UpdateInstall, LoopEndsDuringTheFirstWait) {
 TEST_F(UpdateInstall, RestartRequest) {
   std::atomic<int> quits{0};
   std::atomic<std::chrono::steady_clock::time_point> quitAt{};
-  app().upd.quit = [&] {
+  app().updater.quit = [&] {
     quitAt = std::chrono::steady_clock::now();
     ++quits;
   };
@@ -116,13 +116,13 @@ TEST_F(UpdateInstall, RestartRequest) {
   EXPECT_EQ(r.error(), "The new version is not ready yet.");
 
   makeReady();
-  app().upd.canRestart = [] { return false; };
+  app().updater.canRestart = [] { return false; };
   r = admin.post("/api/update/restart");
   EXPECT_EQ(r.status, 400);
   EXPECT_EQ(r.error(), "Close Zemora POS to finish the update. It installs by itself.");
   EXPECT_EQ(admin.get("/api/me").body["update"]["can_restart"], false);
 
-  app().upd.canRestart = [] { return true; };
+  app().updater.canRestart = [] { return true; };
   EXPECT_EQ(admin.get("/api/me").body["update"]["can_restart"], true);
   auto asked = std::chrono::steady_clock::now();
   r = admin.post("/api/update/restart");
@@ -138,7 +138,7 @@ TEST_F(UpdateInstall, RestartRequest) {
   EXPECT_TRUE(test::waitUntil([&] { return quits.load() > 0; }));
   EXPECT_EQ(quits.load(), 1);
   EXPECT_GE(quitAt.load() - asked, 700ms);
-  EXPECT_TRUE(app().upd.restart);
+  EXPECT_TRUE(app().updater.restart);
 }
 
 TEST_F(UpdateInstall, VersionNoteAtStart) {

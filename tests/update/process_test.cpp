@@ -65,9 +65,9 @@ TEST(UpdateProcess, DownloadsInstallsOnCloseAndNotesTheVersion) {
   std::string token;
   {
     auto app = NewApp(data, nullptr);
-    setSettings(*app->db, json{{"update_feed", feed.url("/feed.json")}});
-    User owner = test::addUser(*app->db, "owner", "admin");
-    token = test::openSession(*app->db, owner.id);
+    setSettings(*app->ctx.db, json{{"update_feed", feed.url("/feed.json")}});
+    User owner = test::addUser(*app->ctx.db, "owner", "admin");
+    token = test::openSession(*app->ctx.db, owner.id);
     app->Close();
   }
   std::string log = data + "/logs/zemora.log";

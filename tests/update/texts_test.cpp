@@ -190,12 +190,13 @@ TEST(Signatures, KeyComesFromTheBuildNotTheDatabase) {
   test::TempDir dir;
   {
     auto app = NewApp(dir.path(), nullptr);
-    setSettings(*app->db, json{{"update_public_key", maker.publicB64()}});
+    setSettings(*app->ctx.db, json{{"update_public_key", maker.publicB64()}});
     app->Close();
   }
   auto app = NewApp(dir.path(), nullptr);
-  EXPECT_EQ(app->upd.makerKey, built);
-  EXPECT_EQ(app->db->queryInt("SELECT COUNT(*) FROM settings WHERE key = 'update_public_key'"), 0);
+  EXPECT_EQ(app->updater.makerKey, built);
+  EXPECT_EQ(app->ctx.db->queryInt("SELECT COUNT(*) FROM settings WHERE key = 'update_public_key'"),
+            0);
   app->Close();
 }
 

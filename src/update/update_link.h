@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-namespace zemora {
+#include "update/updater.h"
 
-struct App;
+namespace zemora {
 
 // The download address of a new version the updater has found; nullopt
 // when none is waiting.
-std::optional<std::string> waitingUpdateURL(App& app);
+std::optional<std::string> waitingUpdateURL(Updater& u);
 
 }  // namespace zemora
