@@ -2,6 +2,7 @@
 
 #include "accounts/auth_api.h"
 #include "accounts/session.h"
+#include "accounts/settings_api.h"
 #include "accounts/users_api.h"
 #include "backup/backups_api.h"
 #include "backup/exports.h"
@@ -25,7 +26,6 @@
 #include "stock/counts.h"
 #include "stock/deliveries.h"
 #include "stock/movements.h"
-#include "store/settings_api.h"
 #include "till/customers.h"
 #include "till/expenses.h"
 #include "till/shifts.h"

@@ -1,4 +1,5 @@
-// The admin's save of the editable settings.
+// The admin's save of the editable settings, beside the session that serves
+// them to the client (GET /api/me).
 #pragma once
 
 #include "api/request.h"

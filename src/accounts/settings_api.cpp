@@ -1,4 +1,4 @@
-#include "store/settings_api.h"
+#include "accounts/settings_api.h"
 
 #include "api/helpers.h"
 #include "store/audit.h"
