@@ -9,13 +9,6 @@
 
 namespace zemora {
 
-void writeJSON(httplib::Response& res, int status, const json& value) {
-  res.status = status;
-  res.set_header("Cache-Control", "no-store");
-  res.set_content(value.dump(-1, ' ', false, json::error_handler_t::replace) + "\n",
-                  "application/json; charset=utf-8");
-}
-
 size_t jsonDepth(std::string_view text, size_t stopAbove) {
   size_t depth = 0, deepest = 0;
   bool inString = false, escaped = false;

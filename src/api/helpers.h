@@ -7,12 +7,10 @@
 #include <string_view>
 
 #include "api/request.h"
+#include "http/json_answer.h"
 #include "util/text_limits.h"
 
 namespace zemora {
-
-// Writes `value` as JSON (keys sorted) with a trailing newline, no-store.
-void writeJSON(httplib::Response& res, int status, const json& value);
 
 // Arrays and objects nested deeper than this are refused; no request of
 // this program comes near it.

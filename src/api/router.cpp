@@ -46,17 +46,6 @@ void answerError(httplib::Response& res, int status, const std::string& msg,
 
 }  // namespace
 
-httplib::Headers commonHeaders() {
-  return {
-      {"X-Content-Type-Options", "nosniff"},
-      {"X-Frame-Options", "SAMEORIGIN"},
-      {"Referrer-Policy", "no-referrer"},
-      {"Content-Security-Policy",
-       "default-src 'self'; img-src 'self' data: blob:; object-src 'none'; "
-       "frame-ancestors 'self'"},
-  };
-}
-
 Router::Router(Context& ctx, std::vector<Route> routes, std::shared_ptr<const WebFiles> web,
                SessionLookup session)
     : ctx_(ctx), routes_(std::move(routes)), web_(std::move(web)), session_(std::move(session)) {}

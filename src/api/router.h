@@ -13,6 +13,7 @@
 
 #include "api/request.h"
 #include "api/web_files.h"
+#include "http/request_handler.h"
 
 namespace zemora {
 
@@ -70,17 +71,17 @@ struct Route {
   size_t maxValues = kJsonValueLimit;
 };
 
-class Router {
+class Router : public RequestHandler {
  public:
   // `web` answers every address outside "/api/"; `session` tells who sent
   // a request.
   Router(Context& ctx, std::vector<Route> routes, std::shared_ptr<const WebFiles> web,
          SessionLookup session);
   // Answers one request (any method, any path).
-  void handle(const httplib::Request& req, httplib::Response& res) const;
+  void handle(const httplib::Request& req, httplib::Response& res) const override;
   // The largest body the server reads for a request to that method and
   // path, known before the body is read.
-  size_t bodyLimit(const std::string& method, const std::string& path) const;
+  size_t bodyLimit(const std::string& method, const std::string& path) const override;
 
  private:
   struct Match {
@@ -95,8 +96,5 @@ class Router {
   std::shared_ptr<const WebFiles> web_;
   SessionLookup session_;
 };
-
-// Headers put on every answer of the server.
-httplib::Headers commonHeaders();
 
 }  // namespace zemora

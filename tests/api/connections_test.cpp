@@ -14,7 +14,7 @@
 
 #include "api/helpers.h"
 #include "app/routes.h"
-#include "app/server.h"
+#include "http/server.h"
 #include "support/raw_socket.h"
 #include "support/server.h"
 #include "support/wait.h"

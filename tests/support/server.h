@@ -12,7 +12,7 @@
 
 #include "api/router.h"
 #include "app/app.h"
-#include "app/server.h"
+#include "http/server.h"
 #include "store/user.h"
 #include "support/temp_dir.h"
 

@@ -1,4 +1,4 @@
-#include "app/http_reader.h"
+#include "http/http_reader.h"
 
 #include <algorithm>
 #include <cctype>

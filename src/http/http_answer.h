@@ -1,5 +1,5 @@
 // Turning an answer into the bytes sent back, and the answers the server
-// gives itself when a request cannot reach the router.
+// gives itself when a request cannot reach the request handler.
 #pragma once
 
 #include <httplib.h>
@@ -50,6 +50,9 @@ struct OutgoingAnswer {
   size_t heldBytes(size_t streamPiece) const;
 };
 OutgoingAnswer answerParts(const std::string& method, httplib::Response& res, bool keepAlive);
+
+// Headers put on every answer of the server.
+httplib::Headers commonHeaders();
 
 // An answer of the server's own: {"error": message} with the headers every
 // answer carries.

@@ -1,11 +1,10 @@
-#include "app/http_answer.h"
+#include "http/http_answer.h"
 
 #include <strings.h>
 
 #include <algorithm>
 
-#include "api/helpers.h"
-#include "api/router.h"
+#include "http/json_answer.h"
 
 namespace zemora {
 namespace {
@@ -100,6 +99,17 @@ bool skipHeader(const std::string& name, const std::string& value) {
 }
 
 }  // namespace
+
+httplib::Headers commonHeaders() {
+  return {
+      {"X-Content-Type-Options", "nosniff"},
+      {"X-Frame-Options", "SAMEORIGIN"},
+      {"Referrer-Policy", "no-referrer"},
+      {"Content-Security-Policy",
+       "default-src 'self'; img-src 'self' data: blob:; object-src 'none'; "
+       "frame-ancestors 'self'"},
+  };
+}
 
 httplib::Response frameAnswer(int status, const std::string& message) {
   httplib::Response res;

@@ -3,14 +3,14 @@
 // One thread owns every connection: it accepts, reads each request whole
 // (head and body under their limits and time limits) and writes the
 // answers, without tying a thread to a connection. Only complete requests
-// reach the small pool of workers that run the router, so idle or slow
-// connections cost a socket and a buffer, never a worker.
+// reach the small pool of workers that run the request handler, so idle or
+// slow connections cost a socket and a buffer, never a worker.
 #pragma once
 
 #include <chrono>
 #include <memory>
 
-#include "api/router.h"
+#include "http/request_handler.h"
 
 namespace zemora {
 
@@ -44,8 +44,8 @@ class HttpServer {
   bool bind(int port);
   int port() const { return port_; }
 
-  // Serves with `router` on threads of its own until stop().
-  void start(std::unique_ptr<Router> router);
+  // Serves with `handler` on threads of its own until stop().
+  void start(std::unique_ptr<RequestHandler> handler);
 
   // No new connections; running requests get up to `grace` to finish and
   // send their answers.

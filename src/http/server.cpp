@@ -1,4 +1,4 @@
-#include "app/server.h"
+#include "http/server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -19,8 +19,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/http_answer.h"
-#include "app/http_reader.h"
+#include "http/http_answer.h"
+#include "http/http_reader.h"
 #include "platform/allocator.h"
 #include "util/log.h"
 
@@ -98,7 +98,7 @@ struct HttpServer::Core {
   int epfd = -1;
   int wakeFd = -1;
   int port = 0;
-  std::unique_ptr<Router> router;
+  std::unique_ptr<RequestHandler> handler;
   std::thread loop;
   std::vector<std::thread> workers;
 
@@ -243,7 +243,7 @@ void HttpServer::Core::acceptAll() {
     uint64_t id = nextId++;
     RequestReader reader(
         ReaderLimits{limits.maxHeadBytes, limits.maxHeaders},
-        [this](const httplib::Request& r) { return router->bodyLimit(r.method, r.path); });
+        [this](const httplib::Request& r) { return handler->bodyLimit(r.method, r.path); });
     auto conn = std::make_unique<Conn>(id, fd, std::move(reader));
     char ip[INET_ADDRSTRLEN] = "";
     inet_ntop(AF_INET, &addr.sin_addr, ip, sizeof ip);
@@ -355,7 +355,7 @@ void HttpServer::Core::runWorker() {
     httplib::Response res;
     res.headers = commonHeaders();
     try {
-      router->handle(job.req, res);
+      handler->handle(job.req, res);
     } catch (const std::exception& e) {
       logLine(std::string("server: fault answering ") + job.req.method + " " + job.req.path + ": " +
               e.what());
@@ -676,11 +676,11 @@ bool HttpServer::bind(int port) {
   return true;
 }
 
-void HttpServer::start(std::unique_ptr<Router> router) {
+void HttpServer::start(std::unique_ptr<RequestHandler> handler) {
   Core& core = *core_;
   if (started_ || core.listenFd < 0) return;
   raiseOpenFileLimit();
-  core.router = std::move(router);
+  core.handler = std::move(handler);
   core.epfd = epoll_create1(EPOLL_CLOEXEC);
   core.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   epoll_event ev{};

@@ -1,5 +1,5 @@
 // Reading requests from a connection's bytes: heads, bodies, limits.
-#include "app/http_reader.h"
+#include "http/http_reader.h"
 
 #include <gtest/gtest.h>
 
