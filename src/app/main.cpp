@@ -5,12 +5,14 @@
 #include <thread>
 
 #include "app/app.h"
-#include "app/install.h"
 #include "app/options.h"
 #include "app/routes.h"
 #include "app/startup.h"
-#include "app/window.h"
 #include "backup/backup_loop.h"
+#include "desktop/data_folder.h"
+#include "desktop/install.h"
+#include "desktop/running_copy.h"
+#include "desktop/window.h"
 #include "http/server.h"
 #include "online/loop.h"
 #include "platform/allocator.h"

@@ -6,6 +6,7 @@
 
 #include "app/options.h"
 #include "app/startup.h"
+#include "desktop/data_folder.h"
 #include "support/temp_dir.h"
 
 namespace zemora {

@@ -1,4 +1,4 @@
-#include "app/install.h"
+#include "desktop/install.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/startup.h"
+#include "desktop/data_folder.h"
+#include "desktop/running_copy.h"
 #include "platform/app_icon.h"
 #include "platform/message_box.h"
 #include "platform/paths.h"

@@ -1,6 +1,6 @@
 // Showing the client: the program's own window on a virtual display, the
 // browser fallback when no window can be made, and the developer switch.
-#include "app/window.h"
+#include "desktop/window.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,4 +1,4 @@
-#include "app/window.h"
+#include "desktop/window.h"
 
 #include <unistd.h>
 

@@ -1,7 +1,7 @@
 // Installing for the current user and removing again, in a temporary home:
 // the files made, the launcher entries, the decline marker, the update offer
 // and what uninstall leaves behind.
-#include "app/install.h"
+#include "desktop/install.h"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
