@@ -12,13 +12,14 @@ JOBS       ?= $(shell nproc)
 NPM_CI = npm ci --no-audit --no-fund --loglevel=error
 
 .PHONY: run test build setup deps web-deps e2e-deps web program program-asan \
-        test-cpp test-asan test-web test-e2e bench clean
+        test-layers test-cpp test-asan test-web test-e2e bench clean
 
 # Developers use the server-only mode; the shop's start is the plain program.
 run: setup build
 	./$(BUILD)/zemora-pos --no-window $(ARGS)
 
-test: setup build program-asan
+# The layer order is checked first: it takes a second and needs no build.
+test: setup test-layers build program-asan
 	$(MAKE) test-cpp test-asan test-web test-e2e
 
 build: web program
@@ -53,6 +54,10 @@ program: $(BUILD)/build.ninja
 
 program-asan: $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+# Every #include in src/ follows the layer order stated in README.md.
+test-layers:
+	./scripts/check-layers.py
 
 test-cpp:
 	cd $(BUILD) && ctest --output-on-failure

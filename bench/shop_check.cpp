@@ -82,7 +82,7 @@ std::vector<std::string> checkShop(const std::string& dbPath) {
           [&](const Row& r) { closed.push_back(r.integer(0)); });
   int64_t off = 0;
   for (int64_t id : closed) {
-    shiftFigures f = shiftSummary(db, id);
+    ShiftFigures f = shiftSummary(db, id);
     json s = db.queryMap("SELECT * FROM shifts WHERE id = ?", {id});
     if (s["expected_cash"] != f.expected_cash || s["cash_sales"] != f.cash_sales ||
         s["momo_sales"] != f.momo_sales || s["card_sales"] != f.card_sales ||

@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="
-  build-essential cmake ninja-build pkg-config git ca-certificates
+  build-essential cmake ninja-build pkg-config git ca-certificates python3
   libsqlite3-dev sqlite3 libcpp-httplib-dev nlohmann-json3-dev
   libssl-dev zlib1g-dev libcurl4-openssl-dev libpng-dev libjpeg62-turbo-dev
   libturbojpeg0-dev

@@ -30,7 +30,7 @@ struct Account {
   std::string passHash;
 };
 
-std::optional<Account> findActiveAccount(querier& q, int64_t userId, const std::string& typed) {
+std::optional<Account> findActiveAccount(Querier& q, int64_t userId, const std::string& typed) {
   std::optional<Account> found;
   auto take = [&](const Row& r) {
     if (!found) found = Account{User{r.integer(0), r.text(1), r.text(2), r.text(3)}, r.text(4)};
@@ -49,11 +49,11 @@ std::optional<Account> findActiveAccount(querier& q, int64_t userId, const std::
 // the user must wait. The try counts as a failure until the password proves
 // right and the caller resets the count, so checks that run at the same
 // time cannot slip past the limit together.
-void startPasswordCheck(loginLimiter& limiter, int64_t userId) {
+void startPasswordCheck(LoginLimiter& limiter, int64_t userId) {
   auto wait = limiter.begin(std::to_string(userId));
   if (wait.count() > 0) {
     long long seconds = wait.count() / 1000 + 1;
-    throw apiErr(429, strf("Too many wrong tries. Wait %lld seconds and try again.", seconds));
+    throw ApiError(429, strf("Too many wrong tries. Wait %lld seconds and try again.", seconds));
   }
 }
 
@@ -86,15 +86,15 @@ Reply apiSetup(Context& ctx, Request& req, const User*) {
   std::string username = cleanUsername(jsonStr(body, "username"));
   std::string password = jsonStr(body, "password");
   json shop = body.contains("shop") && !body["shop"].is_null() ? body["shop"] : json::object();
-  if (!shop.is_object()) throw apiErr(400, "Invalid request: \"shop\" must be an object");
+  if (!shop.is_object()) throw ApiError(400, "Invalid request: \"shop\" must be an object");
   json shopValues = json::object();
   for (const char* key : kSetupShopKeys)
     if (shop.contains(key)) shopValues[key] = trim(jsonStr(shop, key));
   std::string shopNameSent = jsonStr(shop, "shop_name");
 
-  if (trim(shopNameSent).empty()) throw apiErr(400, "Enter the shop name.");
+  if (trim(shopNameSent).empty()) throw ApiError(400, "Enter the shop name.");
   if (fullName.empty() || username.empty())
-    throw apiErr(400, "Enter the admin's name and username.");
+    throw ApiError(400, "Enter the admin's name and username.");
   checkLength(fullName, kMaxName, "name");
   checkLength(username, kMaxUsername, "username");
   for (auto& [key, value] : shopValues.items()) checkSettingValue(key, value.get<std::string>());
@@ -103,7 +103,7 @@ Reply apiSetup(Context& ctx, Request& req, const User*) {
 
   User admin{0, username, fullName, "admin"};
   withTx(*ctx.db, [&](Tx& tx) {
-    if (setting(tx, "setup_done") == "1") throw apiErr(409, "This shop is already set up.");
+    if (setting(tx, "setup_done") == "1") throw ApiError(409, "This shop is already set up.");
     setSettings(tx, shopValues);
     admin.id = tx.insert(
         "INSERT INTO users(username, full_name, role, pass_hash, created_at) VALUES(?,?,?,?,?)",
@@ -115,7 +115,7 @@ Reply apiSetup(Context& ctx, Request& req, const User*) {
   return json{{"user", admin}};
 }
 
-Reply apiLogin(Context& ctx, loginLimiter& limiter, Request& req, const User*) {
+Reply apiLogin(Context& ctx, LoginLimiter& limiter, Request& req, const User*) {
   json body = readJSON(req);
   int64_t userId = jsonInt(body, "user_id");
   std::string typed = jsonStr(body, "username");
@@ -123,12 +123,12 @@ Reply apiLogin(Context& ctx, loginLimiter& limiter, Request& req, const User*) {
   Pool& db = *ctx.db;
 
   auto account = findActiveAccount(db, userId, typed);
-  if (!account) throw apiErr(401, "That user was not found.");
+  if (!account) throw ApiError(401, "That user was not found.");
   const User& user = account->user;
   startPasswordCheck(limiter, user.id);
   if (!checkPassword(account->passHash, password)) {
     audit(db, &user, "auth.login_failed", user.id, "user");
-    throw apiErr(401, "Wrong password or PIN.");
+    throw ApiError(401, "Wrong password or PIN.");
   }
   limiter.reset(std::to_string(user.id));
   createSession(db, req.res, user.id);
@@ -170,7 +170,7 @@ Reply apiMe(Context& ctx, Updater& updater, Request& req, const User* user) {
   return out;
 }
 
-Reply changeOwnPassword(Context& ctx, loginLimiter& limiter, Request& req, const User* user) {
+Reply changeOwnPassword(Context& ctx, LoginLimiter& limiter, Request& req, const User* user) {
   json body = readJSON(req);
   std::string current = jsonStr(body, "current");
   std::string next = jsonStr(body, "new");
@@ -183,7 +183,7 @@ Reply changeOwnPassword(Context& ctx, loginLimiter& limiter, Request& req, const
   startPasswordCheck(limiter, user->id);
   if (!checkPassword(stored, current)) {
     audit(db, user, "user.password_change_failed", user->id, "user");
-    throw apiErr(400, "Your current password is wrong.");
+    throw ApiError(400, "Your current password is wrong.");
   }
   limiter.reset(std::to_string(user->id));
   validPassword(next);

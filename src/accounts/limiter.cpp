@@ -8,19 +8,19 @@ constexpr auto kWindow = std::chrono::seconds(60);
 constexpr size_t kLimit = 5;
 }  // namespace
 
-std::chrono::milliseconds loginLimiter::blocked(const std::string& key) {
+std::chrono::milliseconds LoginLimiter::blocked(const std::string& key) {
   std::lock_guard lock(mu);
   return waitLocked(key);
 }
 
-std::chrono::milliseconds loginLimiter::begin(const std::string& key) {
+std::chrono::milliseconds LoginLimiter::begin(const std::string& key) {
   std::lock_guard lock(mu);
   auto wait = waitLocked(key);
   if (wait.count() <= 0) fails[key].push_back(clockNow());
   return wait;
 }
 
-std::chrono::milliseconds loginLimiter::waitLocked(const std::string& key) {
+std::chrono::milliseconds LoginLimiter::waitLocked(const std::string& key) {
   auto now = clockNow();
   auto& list = fails[key];
   list.erase(std::remove_if(list.begin(), list.end(), [&](auto t) { return t <= now - kWindow; }),
@@ -34,12 +34,12 @@ std::chrono::milliseconds loginLimiter::waitLocked(const std::string& key) {
   return std::chrono::ceil<std::chrono::milliseconds>(list.front() + kWindow - now);
 }
 
-void loginLimiter::fail(const std::string& key) {
+void LoginLimiter::fail(const std::string& key) {
   std::lock_guard lock(mu);
   fails[key].push_back(clockNow());
 }
 
-void loginLimiter::reset(const std::string& key) {
+void LoginLimiter::reset(const std::string& key) {
   std::lock_guard lock(mu);
   fails.erase(key);
 }

@@ -17,7 +17,7 @@
 
 namespace zemora {
 
-class loginLimiter {
+class LoginLimiter {
  public:
   // How long `key` must still wait; zero or less means not blocked.
   std::chrono::milliseconds blocked(const std::string& key);

@@ -97,8 +97,9 @@ bool checkPassword(const std::string& stored, std::string_view password) {
 }
 
 void validPassword(std::string_view password) {
-  if (password.size() < 4) throw apiErr(400, "The password or PIN must be at least 4 characters.");
-  if (password.size() > 128) throw apiErr(400, "The password is too long.");
+  if (password.size() < 4)
+    throw ApiError(400, "The password or PIN must be at least 4 characters.");
+  if (password.size() > 128) throw ApiError(400, "The password is too long.");
 }
 
 std::string cleanUsername(std::string_view typed) {

@@ -19,7 +19,7 @@ std::string hashPassword(std::string_view password);
 // time.
 bool checkPassword(const std::string& stored, std::string_view password);
 
-// Throws apiErr 400 when a new password is shorter than 4 or longer than 128
+// Throws ApiError 400 when a new password is shorter than 4 or longer than 128
 // bytes (UTF-8).
 void validPassword(std::string_view password);
 

@@ -18,7 +18,7 @@ Token newToken() {
   return Token{token, tokenHash(token)};
 }
 
-void createSession(querier& q, httplib::Response& res, int64_t userId) {
+void createSession(Querier& q, httplib::Response& res, int64_t userId) {
   Token t = newToken();
   std::string now = nowStr();
   q.exec("INSERT INTO sessions(token_hash, user_id, created_at, last_seen_at) VALUES(?,?,?,?)",
@@ -32,7 +32,7 @@ std::string clearedSessionCookie() {
          "=; Path=/; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Max-Age=0; HttpOnly; SameSite=Strict";
 }
 
-std::optional<User> sessionUser(querier& q, const Request& req) {
+std::optional<User> sessionUser(Querier& q, const Request& req) {
   auto token = req.cookie(kSessionCookie);
   if (!token || token->empty()) return std::nullopt;
   std::string hash = tokenHash(*token);

@@ -23,10 +23,10 @@ Token newToken();
 std::string tokenHash(const std::string& token);
 
 // Stores a new session for `userId` and sets the cookie on the answer.
-void createSession(querier& q, httplib::Response& res, int64_t userId);
+void createSession(Querier& q, httplib::Response& res, int64_t userId);
 
 // The signed-in user of the request, or nullopt. Database errors throw.
-std::optional<User> sessionUser(querier& q, const Request& req);
+std::optional<User> sessionUser(Querier& q, const Request& req);
 
 // The Set-Cookie value that clears the session cookie.
 std::string clearedSessionCookie();

@@ -4,7 +4,7 @@
 
 namespace zemora {
 
-std::optional<int64_t> usernameOwner(querier& q, const std::string& name, bool activeOnly) {
+std::optional<int64_t> usernameOwner(Querier& q, const std::string& name, bool activeOnly) {
   if (name.empty()) return std::nullopt;
   std::optional<int64_t> found;
   auto first = [&](const Row& r) {

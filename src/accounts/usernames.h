@@ -14,6 +14,6 @@ namespace zemora {
 // Older versions lowered ASCII letters only and may have stored "Éfua":
 // such names match in their lower-case form, so they can sign in and
 // block the same name being taken again, without rewriting them.
-std::optional<int64_t> usernameOwner(querier& q, const std::string& name, bool activeOnly);
+std::optional<int64_t> usernameOwner(Querier& q, const std::string& name, bool activeOnly);
 
 }  // namespace zemora

@@ -16,7 +16,7 @@ namespace zemora {
 namespace {
 
 void checkRole(const std::string& role) {
-  if (role != "admin" && role != "sales") throw apiErr(400, "Choose Admin or Sales.");
+  if (role != "admin" && role != "sales") throw ApiError(400, "Choose Admin or Sales.");
 }
 
 }  // namespace
@@ -33,7 +33,7 @@ Reply createUser(Context& ctx, Request& req, const User* user) {
   std::string fullName = collapseSpaces(jsonStr(body, "full_name"));
   std::string role = jsonStr(body, "role");
   std::string password = jsonStr(body, "password");
-  if (username.empty() || fullName.empty()) throw apiErr(400, "Enter a name and a username.");
+  if (username.empty() || fullName.empty()) throw ApiError(400, "Enter a name and a username.");
   checkLength(fullName, kMaxName, "name");
   checkLength(username, kMaxUsername, "username");
   checkRole(role);
@@ -41,7 +41,7 @@ Reply createUser(Context& ctx, Request& req, const User* user) {
   std::string hash = hashPassword(password);
   int64_t id = withTx(*ctx.db, [&](Tx& tx) {
     // The UNIQUE rule compares ASCII letters only without regard to case.
-    if (usernameOwner(tx, username, false)) throw apiErr(409, "That username is already taken.");
+    if (usernameOwner(tx, username, false)) throw ApiError(409, "That username is already taken.");
     int64_t newId = tx.insert(
         "INSERT INTO users(username, full_name, role, pass_hash, created_at) VALUES(?,?,?,?,?)",
         {username, fullName, role, hash, nowStr()});
@@ -59,20 +59,20 @@ Reply updateUser(Context& ctx, Request& req, const User* user) {
   std::string password = jsonStr(body, "password");
   bool active =
       body.contains("active") && !body["active"].is_null() ? jsonBool(body, "active") : true;
-  if (fullName.empty()) throw apiErr(400, "Enter a name.");
+  if (fullName.empty()) throw ApiError(400, "Enter a name.");
   checkLength(fullName, kMaxName, "name");
   checkRole(role);
 
   // The slow hashing runs before the write lock is taken; a bad new password
   // still fails at its place inside the change, after the admin check.
   bool reset = !password.empty();
-  std::optional<apiErr> badPassword;
+  std::optional<ApiError> badPassword;
   std::string hash;
   if (reset) {
     try {
       validPassword(password);
       hash = hashPassword(password);
-    } catch (const apiErr& e) {
+    } catch (const ApiError& e) {
       badPassword = e;
     }
   }
@@ -82,7 +82,7 @@ Reply updateUser(Context& ctx, Request& req, const User* user) {
     tx.exec("UPDATE users SET full_name = ?, role = ?, active = ? WHERE id = ?",
             {fullName, role, active ? 1 : 0, id});
     if (tx.queryInt("SELECT COUNT(*) FROM users WHERE role = 'admin' AND active = 1") == 0)
-      throw apiErr(409, "The shop must keep at least one active admin.");
+      throw ApiError(409, "The shop must keep at least one active admin.");
     if (badPassword) throw *badPassword;
     if (reset) tx.exec("UPDATE users SET pass_hash = ? WHERE id = ?", {hash, id});
     if (!active || reset) {

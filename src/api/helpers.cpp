@@ -76,19 +76,19 @@ json readJSON(const Request& req) {
   // Copying, printing and freeing a value recurse once per level: a deep
   // one would run the thread out of stack, so it is refused unparsed.
   if (jsonDepth(req.body(), kMaxJsonDepth) > kMaxJsonDepth)
-    throw apiErr(400, "Invalid request: the JSON is nested too deeply");
+    throw ApiError(400, "Invalid request: the JSON is nested too deeply");
   if (req.maxValues > 0 && tooManyJsonValues(req.body(), req.maxValues))
-    throw apiErr(400, "Invalid request: the JSON holds too many values");
+    throw ApiError(400, "Invalid request: the JSON holds too many values");
   try {
     return json::parse(req.body());
   } catch (const json::exception& e) {
-    throw apiErr(400, std::string("Invalid request: ") + e.what());
+    throw ApiError(400, std::string("Invalid request: ") + e.what());
   }
 }
 
 int64_t pathID(const Request& req, const std::string& name) {
   auto v = parseInt64(req.param(name));
-  if (!v || *v <= 0 || req.param(name).front() == '+') throw apiErr(400, "invalid id");
+  if (!v || *v <= 0 || req.param(name).front() == '+') throw ApiError(400, "invalid id");
   return *v;
 }
 
@@ -103,7 +103,7 @@ DateRange dateRange(const Request& req) {
   std::string to = req.query("to");
   if (to.empty()) to = from;
   auto a = parseDay(from), b = parseDay(to);
-  if (!a || !b) throw apiErr(400, "Dates must look like 2026-10-17");
+  if (!a || !b) throw ApiError(400, "Dates must look like 2026-10-17");
   if (*b < *a) std::swap(a, b);
   return DateRange{*a, *b, *a + " 00:00:00", dayEndBound(*b)};
 }
@@ -125,12 +125,12 @@ bool allowedHost(const std::string& host) {
 
 namespace {
 [[noreturn]] void badMember(const char* key, const char* want) {
-  throw apiErr(400, strf("Invalid request: \"%s\" must be %s", key, want));
+  throw ApiError(400, strf("Invalid request: \"%s\" must be %s", key, want));
 }
 }  // namespace
 
 std::string jsonStr(const json& body, const char* key) {
-  if (!body.is_object()) throw apiErr(400, "Invalid request: expected a JSON object");
+  if (!body.is_object()) throw ApiError(400, "Invalid request: expected a JSON object");
   auto it = body.find(key);
   if (it == body.end() || it->is_null()) return "";
   if (!it->is_string()) badMember(key, "a text");
@@ -138,7 +138,7 @@ std::string jsonStr(const json& body, const char* key) {
 }
 
 int64_t jsonInt(const json& body, const char* key) {
-  if (!body.is_object()) throw apiErr(400, "Invalid request: expected a JSON object");
+  if (!body.is_object()) throw ApiError(400, "Invalid request: expected a JSON object");
   auto it = body.find(key);
   if (it == body.end() || it->is_null()) return 0;
   // is_number_integer() holds for unsigned values too: check those first, so
@@ -152,7 +152,7 @@ int64_t jsonInt(const json& body, const char* key) {
 }
 
 bool jsonBool(const json& body, const char* key) {
-  if (!body.is_object()) throw apiErr(400, "Invalid request: expected a JSON object");
+  if (!body.is_object()) throw ApiError(400, "Invalid request: expected a JSON object");
   auto it = body.find(key);
   if (it == body.end() || it->is_null()) return false;
   if (!it->is_boolean()) badMember(key, "true or false");
@@ -161,13 +161,13 @@ bool jsonBool(const json& body, const char* key) {
 
 int64_t jsonMoney(const json& body, const char* key) {
   int64_t v = jsonInt(body, key);
-  if (v > kMaxAmount || v < -kMaxAmount) throw apiErr(400, "That amount is too large.");
+  if (v > kMaxAmount || v < -kMaxAmount) throw ApiError(400, "That amount is too large.");
   return v;
 }
 
 int64_t jsonQty(const json& body, const char* key) {
   int64_t v = jsonInt(body, key);
-  if (v > kMaxCount || v < -kMaxCount) throw apiErr(400, "That quantity is too large.");
+  if (v > kMaxCount || v < -kMaxCount) throw ApiError(400, "That quantity is too large.");
   return v;
 }
 

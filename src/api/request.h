@@ -56,6 +56,6 @@ struct Reply {
   json value;
 };
 
-using hfunc = std::function<Reply(Context&, Request&, const User*)>;
+using Handler = std::function<Reply(Context&, Request&, const User*)>;
 
 }  // namespace zemora

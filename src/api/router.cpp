@@ -162,7 +162,7 @@ void Router::wrapped(const Route& route, Request& req) const {
     Reply reply;
     try {
       reply = route.handler(ctx_, req, user ? &*user : nullptr);
-    } catch (const apiErr& e) {
+    } catch (const ApiError& e) {
       answerError(res, e.status, e.msg, e.code);
       return;
     } catch (const NoRows&) {

@@ -18,7 +18,7 @@
 namespace zemora {
 
 struct Context;
-class querier;
+class Querier;
 
 enum Access { kPublic = 0, kSignedIn = 1, kAdmin = 2 };
 
@@ -45,7 +45,7 @@ using RawHandler =
 // A handler that needs a subsystem's own state besides the shared context,
 // bound to that state for the route table.
 template <class State>
-hfunc with(Reply (*handler)(Context&, State&, Request&, const User*), State& state) {
+Handler with(Reply (*handler)(Context&, State&, Request&, const User*), State& state) {
   return [handler, &state](Context& ctx, Request& req, const User* user) {
     return handler(ctx, state, req, user);
   };
@@ -59,13 +59,13 @@ RawHandler with(void (*handler)(Context&, State&, const httplib::Request&, httpl
 }
 
 // The signed-in user of a request, or nullopt; database errors throw.
-using SessionLookup = std::function<std::optional<User>(querier& db, const Request& req)>;
+using SessionLookup = std::function<std::optional<User>(Querier& db, const Request& req)>;
 
 struct Route {
   std::string method;  // "GET", "POST", "PUT", "DELETE"
   std::string path;    // "/api/products/{id}"
   int access = kPublic;
-  hfunc handler;             // wrapped
+  Handler handler;           // wrapped
   RawHandler raw = nullptr;  // or unwrapped
   size_t maxBody = kJsonBodyLimit;
   size_t maxValues = kJsonValueLimit;

@@ -20,7 +20,7 @@ namespace zemora {
 struct App {
   Context ctx;
   std::shared_ptr<const WebFiles> webFS;
-  loginLimiter limiter;
+  LoginLimiter limiter;
   LogoCache logos;
   Backups backups;
   Folders folders;

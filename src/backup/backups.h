@@ -15,7 +15,7 @@ struct Context;
 // Another part of the program that a restore must tell. It is called under
 // the restore's exclusive lock with the database about to be replaced (null
 // when none is open) and gives what to do on the restored one.
-using RestoreHook = std::function<std::function<void(Pool& restored)>(querier* replaced)>;
+using RestoreHook = std::function<std::function<void(Pool& restored)>(Querier* replaced)>;
 
 // The backup subsystem's own state.
 struct Backups {

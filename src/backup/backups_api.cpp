@@ -37,10 +37,10 @@ constexpr char kSqliteMagic[] = "SQLite format 3";  // and its zero byte: 16 byt
 // backup's (which keeps separators and ".." out), 404 when it is missing.
 std::string namedBackup(Context& ctx, const Request& req) {
   std::string name = req.param("name");
-  if (!isBackupName(name)) throw apiErr(400, "invalid backup name");
+  if (!isBackupName(name)) throw ApiError(400, "invalid backup name");
   std::string path = (fs::path(backupFolder(ctx)) / name).string();
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) throw apiErr(404, "Backup not found");
+  if (!fs::is_regular_file(path, ec)) throw ApiError(404, "Backup not found");
   return path;
 }
 
@@ -106,7 +106,7 @@ Reply backupNow(Context& ctx, Backups& backups, Request&, const User* user) {
 
 Reply downloadBackup(Context& ctx, Request& req, const User*) {
   std::string path = namedBackup(ctx, req);
-  if (!sendFile(req.res, path, "application/octet-stream")) throw apiErr(404, "Backup not found");
+  if (!sendFile(req.res, path, "application/octet-stream")) throw ApiError(404, "Backup not found");
   req.res.set_header("Content-Disposition", "attachment; filename=\"" + req.param("name") + "\"");
   return Reply::written();
 }
@@ -116,7 +116,7 @@ Reply deleteBackup(Context& ctx, Request& req, const User* user) {
   std::error_code ec;
   if (!fs::remove(path, ec)) {
     if (ec) throw std::runtime_error("delete " + path + ": " + ec.message());
-    throw apiErr(404, "Backup not found");
+    throw ApiError(404, "Backup not found");
   }
   audit(*ctx.db, user, "backup.delete", 0, "backup", {{"name", req.param("name")}});
   return Reply();
@@ -125,7 +125,7 @@ Reply deleteBackup(Context& ctx, Request& req, const User* user) {
 Reply uploadBackup(Context& ctx, Request& req, const User* user) {
   const std::string& body = req.body();
   if (body.size() < kSmallestDatabase || std::memcmp(body.data(), kSqliteMagic, 16) != 0)
-    throw apiErr(400, "That file is not a Zemora POS backup.");
+    throw ApiError(400, "That file is not a Zemora POS backup.");
   std::string folder = backupFolder(ctx);
   makeBackupFolder(folder);
 
@@ -146,10 +146,10 @@ Reply uploadBackup(Context& ctx, Request& req, const User* user) {
     ::close(fd);
     try {
       openDBReadCheck(tmp);
-    } catch (const apiErr&) {
+    } catch (const ApiError&) {
       throw;
     } catch (const std::exception& e) {
-      throw apiErr(400, std::string("That file could not be opened as a backup: ") + e.what());
+      throw ApiError(400, std::string("That file could not be opened as a backup: ") + e.what());
     }
     name = placeBackup(tmp, folder, backupStem("imported"));
   } catch (...) {
@@ -187,7 +187,7 @@ void restoreHandler(Context& ctx, Backups& backups, const httplib::Request& http
   try {
     std::string name = jsonStr(readJSON(req), "name");
     restoreBackup(ctx, backups, name, *user);
-  } catch (const apiErr& e) {
+  } catch (const ApiError& e) {
     writeJSON(res, e.status, {{"error", e.msg}});
     return;
   } catch (const std::exception& e) {

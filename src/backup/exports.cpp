@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 constexpr int kMaxSameName = 10000;
 
 [[noreturn]] void badRequest(const std::string& why) {
-  throw apiErr(400, "Invalid request: " + why);
+  throw ApiError(400, "Invalid request: " + why);
 }
 
 // A list of texts; a null cell is an empty text.

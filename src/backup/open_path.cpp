@@ -32,7 +32,7 @@ std::string exportedFile(const Folders& folders, const std::string& asked) {
   std::string file = resolved(asked);
   if (folder.empty() || file.size() <= folder.size() + 1 ||
       file.compare(0, folder.size() + 1, folder + "/") != 0)
-    throw apiErr(403, "That file cannot be opened from here.");
+    throw ApiError(403, "That file cannot be opened from here.");
   return file;
 }
 
@@ -51,7 +51,7 @@ Reply openPath(Context& ctx, Folders& folders, Request& req, const User* user) {
   std::string target = jsonStr(body, "target");
   std::string asked = jsonStr(body, "path");
   if (!user->IsAdmin() && target != "file" && target != "exports")
-    throw apiErr(403, "Only an admin can open that folder.");
+    throw ApiError(403, "Only an admin can open that folder.");
   std::string what;
   if (target == "data") {
     what = ctx.dataDir;
@@ -63,10 +63,10 @@ Reply openPath(Context& ctx, Folders& folders, Request& req, const User* user) {
     what = exportedFile(folders, asked);
   } else if (target == "update") {
     auto url = folders.waitingUpdateURL();
-    if (!url || url->empty()) throw apiErr(400, "There is no new version waiting.");
+    if (!url || url->empty()) throw ApiError(400, "There is no new version waiting.");
     what = *url;
   } else {
-    throw apiErr(400, "unknown folder");
+    throw ApiError(400, "unknown folder");
   }
   std::string err;
   if (!platform::openInShell(what, err, folders.opener))

@@ -77,7 +77,7 @@ void checkStranger(const std::string& path) {
   }
   if (!difference.empty() && version > schemaVersion()) {
     sqlite3_close_v2(db);
-    throw apiErr(400, kNewerBackup);
+    throw ApiError(400, kNewerBackup);
   }
   if (!difference.empty()) fail(difference);
   sqlite3_close_v2(db);
@@ -115,17 +115,17 @@ void openDBReadCheck(const std::string& path) {
 }
 
 void restoreBackup(Context& ctx, Backups& backups, const std::string& name, const User& user) {
-  if (!isBackupName(name)) throw apiErr(400, "invalid backup name");
+  if (!isBackupName(name)) throw ApiError(400, "invalid backup name");
   std::string folder = backupFolder(ctx);
   std::string path = (fs::path(folder) / name).string();
   std::error_code ec;
-  if (!fs::is_regular_file(path, ec)) throw apiErr(404, "Backup not found");
+  if (!fs::is_regular_file(path, ec)) throw ApiError(404, "Backup not found");
   try {
     openDBReadCheck(path);
-  } catch (const apiErr&) {
+  } catch (const ApiError&) {
     throw;
   } catch (const std::exception& e) {
-    throw apiErr(400, std::string("That backup cannot be used: ") + e.what());
+    throw ApiError(400, std::string("That backup cannot be used: ") + e.what());
   }
 
   // The safety copy is made under the exclusive lock: once every running

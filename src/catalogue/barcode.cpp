@@ -2,7 +2,7 @@
 
 namespace zemora {
 
-std::string barcodeTaken(querier& q, const std::string& barcode, int64_t exceptProduct,
+std::string barcodeTaken(Querier& q, const std::string& barcode, int64_t exceptProduct,
                          int64_t exceptPack) {
   if (barcode.empty()) return "";
   if (auto name = q.queryText("SELECT name FROM products WHERE barcode = ? AND id <> ? LIMIT 1",

@@ -12,7 +12,7 @@ namespace zemora {
 // `exceptProduct`) by its name, else an active pack (other than
 // `exceptPack`) as "Product (Pack)". "" when the code is free or empty.
 // An except id of 0 leaves nothing out.
-std::string barcodeTaken(querier& q, const std::string& barcode, int64_t exceptProduct,
+std::string barcodeTaken(Querier& q, const std::string& barcode, int64_t exceptProduct,
                          int64_t exceptPack);
 
 }  // namespace zemora

@@ -16,7 +16,7 @@ Reply listCategories(Context& ctx, Request& req, const User* user) {
 
 Reply saveCategory(Context& ctx, Request& req, const User* user) {
   std::string name = collapseSpaces(jsonStr(readJSON(req), "name"));
-  if (name.empty()) throw apiErr(400, "Give the category a name.");
+  if (name.empty()) throw ApiError(400, "Give the category a name.");
   checkLength(name, kMaxName, "category name");
   if (req.params.count("id")) {
     int64_t id = pathID(req, "id");

@@ -58,12 +58,12 @@ std::vector<ImportRow> parseRows(const json& body) {
   // jsonBool and jsonStr refuse a body that is not an object.
   json list = body.is_object() ? body.value("rows", json()) : json();
   if (!list.is_null() && !list.is_array())
-    throw apiErr(400, "Invalid request: rows must be a list");
+    throw ApiError(400, "Invalid request: rows must be a list");
   std::vector<ImportRow> rows;
   if (list.is_null()) return rows;
   rows.reserve(list.size());
   for (const json& r : list) {
-    if (!r.is_object()) throw apiErr(400, "Invalid request: each row must be an object");
+    if (!r.is_object()) throw ApiError(400, "Invalid request: each row must be an object");
     ImportRow row{.name = jsonStr(r, "name"),
                   .barcode = jsonStr(r, "barcode"),
                   .category = jsonStr(r, "category"),
@@ -108,14 +108,14 @@ std::string shownName(const std::string& name) {
 // The rules of the product form for the row's texts; the row's prices and
 // low-stock level have rules of their own here.
 std::optional<std::string> fieldFault(const ImportRow& r) {
-  productReq p;
+  ProductReq p;
   p.name = r.name;
   p.barcode = r.barcode;
   p.unit = r.unit;
   p.category_name = r.category;
   try {
     p.clean();
-  } catch (const apiErr& e) {
+  } catch (const ApiError& e) {
     return asProblem(e.msg);
   }
   return std::nullopt;
@@ -144,7 +144,7 @@ int64_t matchProduct(Tx& tx, const std::string& barcode, const std::string& name
 bool worthTooMuch(int64_t stock, int64_t cost, int64_t sell) {
   try {
     checkWorth(stock, cost, sell);
-  } catch (const apiErr&) {
+  } catch (const ApiError&) {
     return true;
   }
   return false;
@@ -165,7 +165,7 @@ bool updateMatched(Tx& tx, const User* user, int64_t id, const ImportRow& r, int
   int64_t cost = r.cost && *r.cost >= 0 ? *r.cost : oldCost;
   int64_t newStock = setStock && r.stock ? *r.stock : stock;
   if ((sell > oldSell || cost > oldCost || newStock > stock) && worthTooMuch(newStock, cost, sell))
-    throw apiErr(400, kWorthProblem);
+    throw ApiError(400, kWorthProblem);
 
   std::string sql =
       "UPDATE products SET sell_price = ?, cost_price = ?, updated_at = ?, active = 1";
@@ -200,7 +200,7 @@ bool updateMatched(Tx& tx, const User* user, int64_t id, const ImportRow& r, int
                    "Imported from file");
   int64_t change = 0;
   if (__builtin_sub_overflow(newStock, stock, &change))
-    throw apiErr(400, "That quantity is too large.");
+    throw ApiError(400, "That quantity is too large.");
   if (change != 0)
     moveStock(tx, StockMove{.productId = id,
                             .qty = change,
@@ -216,7 +216,7 @@ bool updateMatched(Tx& tx, const User* user, int64_t id, const ImportRow& r, int
 // Creates a product for a row; false when its barcode is held by another.
 bool createFromRow(Tx& tx, const User* user, const ImportRow& r, int64_t category) {
   int64_t cost = r.cost.value_or(0), sell = r.sell.value_or(0);
-  if (r.stock && worthTooMuch(*r.stock, cost, sell)) throw apiErr(400, kWorthProblem);
+  if (r.stock && worthTooMuch(*r.stock, cost, sell)) throw ApiError(400, kWorthProblem);
   std::string now = nowStr();
   int64_t id = 0;
   try {
@@ -284,7 +284,7 @@ void importRow(Pool& db, Tx& tx, const User* user, ImportRow r, bool setStock, S
                           : createFromRow(row, user, r, category);
     if (!written) return problem("barcode already used");
     row.commit();
-  } catch (const apiErr& e) {
+  } catch (const ApiError& e) {
     return problem(asProblem(e.msg));
   }
   ++(id > 0 ? n.updated : n.created);
@@ -297,7 +297,7 @@ Reply importProducts(Context& ctx, Request& req, const User* user) {
   json body = readJSON(req);
   std::vector<ImportRow> rows = parseRows(body);
   bool setStock = jsonBool(body, "set_stock");
-  if (rows.empty()) throw apiErr(400, "The file has no product rows.");
+  if (rows.empty()) throw ApiError(400, "The file has no product rows.");
   Counts n = withTx(*ctx.db, [&](Tx& tx) {
     Counts n;
     SeenBarcodes seen;

@@ -20,8 +20,8 @@ const char* kPackOrder = "ORDER BY product_id, qty DESC, id";
 // Up to this many products, their packs are looked up by id.
 constexpr size_t kFewProducts = 200;
 
-pack readPack(const Row& r) {
-  pack p;
+Pack readPack(const Row& r) {
+  Pack p;
   p.ID = r.integer(0);
   p.ProductID = r.integer(1);
   p.Name = r.text(2);
@@ -38,12 +38,12 @@ json barcodeOrNull(const std::string& b) {
 
 }  // namespace
 
-std::vector<packReq> parsePackReqs(const json& list) {
-  if (!list.is_array()) throw apiErr(400, "Invalid request: \"packs\" must be a list");
-  std::vector<packReq> out;
+std::vector<PackReq> parsePackReqs(const json& list) {
+  if (!list.is_array()) throw ApiError(400, "Invalid request: \"packs\" must be a list");
+  std::vector<PackReq> out;
   for (const json& item : list) {
-    if (!item.is_object()) throw apiErr(400, "Invalid request: every pack must be an object");
-    packReq p;
+    if (!item.is_object()) throw ApiError(400, "Invalid request: every pack must be an object");
+    PackReq p;
     p.id = jsonInt(item, "id");
     p.name = jsonStr(item, "name");
     p.qty = jsonInt(item, "qty");
@@ -54,15 +54,15 @@ std::vector<packReq> parsePackReqs(const json& list) {
   return out;
 }
 
-std::vector<pack> packsFor(querier& q, int64_t productId) {
-  std::vector<pack> out;
+std::vector<Pack> packsFor(Querier& q, int64_t productId) {
+  std::vector<Pack> out;
   q.each(std::string("SELECT ") + kPackColumns +
              " FROM product_packs WHERE product_id = ? ORDER BY qty DESC, id",
          {productId}, [&](const Row& r) { out.push_back(readPack(r)); });
   return out;
 }
 
-json packJSON(const pack& p) {
+json packJSON(const Pack& p) {
   return {{"id", p.ID},
           {"name", p.Name},
           {"qty", p.Qty},
@@ -70,7 +70,7 @@ json packJSON(const pack& p) {
           {"barcode", p.Barcode}};
 }
 
-void attachPacks(querier& q, json& products) {
+void attachPacks(Querier& q, json& products) {
   std::unordered_map<int64_t, json*> byId;
   for (json& p : products) {
     p["packs"] = json::array();
@@ -93,42 +93,43 @@ void attachPacks(querier& q, json& products) {
   }
 }
 
-void cleanPacks(std::vector<packReq>& packs) {
+void cleanPacks(std::vector<PackReq>& packs) {
   std::set<std::string> seen;
-  for (packReq& p : packs) {
+  for (PackReq& p : packs) {
     p.name = collapseSpaces(p.name);
     p.barcode = trim(p.barcode);
-    if (p.name.empty()) throw apiErr(400, "Give every pack a name, for example Pack or Half pack.");
+    if (p.name.empty())
+      throw ApiError(400, "Give every pack a name, for example Pack or Half pack.");
     if (codePoints(p.name) > 40)
-      throw apiErr(400, "The pack name " + quoteText(p.name) + " is too long.");
+      throw ApiError(400, "The pack name " + quoteText(p.name) + " is too long.");
     if (p.qty < 2 || p.qty > 100000)
-      throw apiErr(400, p.name + ": a pack holds at least 2 pieces.");
-    if (p.sell_price < 0) throw apiErr(400, "Prices cannot be negative.");
+      throw ApiError(400, p.name + ": a pack holds at least 2 pieces.");
+    if (p.sell_price < 0) throw ApiError(400, "Prices cannot be negative.");
     checkLength(p.barcode, kMaxRef, "barcode");
     if (!seen.insert(toLower(p.name)).second)
-      throw apiErr(400, "There are two packs called " + quoteText(p.name) + ".");
+      throw ApiError(400, "There are two packs called " + quoteText(p.name) + ".");
   }
 }
 
 void savePacks(Tx& tx, const User* user, int64_t productId, const std::string& productName,
-               std::vector<packReq>& packs) {
+               std::vector<PackReq>& packs) {
   cleanPacks(packs);
-  std::map<int64_t, pack> stored;
-  for (pack& p : packsFor(tx, productId)) stored.emplace(p.ID, p);
+  std::map<int64_t, Pack> stored;
+  for (Pack& p : packsFor(tx, productId)) stored.emplace(p.ID, p);
   std::set<int64_t> sent;
   std::string now = nowStr();
-  for (const packReq& p : packs) {
+  for (const PackReq& p : packs) {
     auto it = stored.end();
     if (p.id != 0) {
       it = stored.find(p.id);
       if (it == stored.end())
-        throw apiErr(400, "One of the packs does not belong to this product.");
+        throw ApiError(400, "One of the packs does not belong to this product.");
     }
     std::string holder = barcodeTaken(tx, p.barcode, 0, p.id);
     if (!holder.empty())
-      throw apiErr(409, "The barcode " + p.barcode + " is already used by " + holder + ".");
+      throw ApiError(409, "The barcode " + p.barcode + " is already used by " + holder + ".");
     if (it != stored.end()) {
-      const pack& old = it->second;
+      const Pack& old = it->second;
       tx.exec(
           "UPDATE product_packs SET name = ?, qty = ?, sell_price = ?, barcode = ?, active = 1, "
           "updated_at = ? WHERE id = ?",

@@ -12,7 +12,7 @@
 
 namespace zemora {
 
-struct pack {
+struct Pack {
   int64_t ID = 0;
   int64_t ProductID = 0;
   std::string Name;
@@ -23,7 +23,7 @@ struct pack {
 };
 
 // One element of a product request's "packs" list.
-struct packReq {
+struct PackReq {
   int64_t id = 0;  // 0 for a new pack
   std::string name;
   int64_t qty = 0;
@@ -33,27 +33,27 @@ struct packReq {
 
 // Reads a "packs" list from a request body; 400 "Invalid request: ..." when
 // it is not a list of objects with members of the right types.
-std::vector<packReq> parsePackReqs(const json& list);
+std::vector<PackReq> parsePackReqs(const json& list);
 
 // Every pack of the product, active or not, largest first, then by id.
-std::vector<pack> packsFor(querier& q, int64_t productId);
+std::vector<Pack> packsFor(Querier& q, int64_t productId);
 
 // A pack as answers show it: {"barcode", "id", "name", "qty", "sell_price"}.
-json packJSON(const pack& p);
+json packJSON(const Pack& p);
 
 // Gives every product object (each with an "id") the key "packs": its active
 // packs, largest first. One query, whatever the number of products.
-void attachPacks(querier& q, json& products);
+void attachPacks(Querier& q, json& products);
 
 // Normalises the names and barcodes in place and checks the list; throws a
-// 400 apiErr on the first fault.
-void cleanPacks(std::vector<packReq>& packs);
+// 400 ApiError on the first fault.
+void cleanPacks(std::vector<PackReq>& packs);
 
 // Makes the product's stored packs match the wanted list, inside the
 // product's transaction: updates and switches on what was sent back, adds
 // new ones, switches off active packs left out; audits price changes, adds
 // and switch-offs.
 void savePacks(Tx& tx, const User* user, int64_t productId, const std::string& productName,
-               std::vector<packReq>& packs);
+               std::vector<PackReq>& packs);
 
 }  // namespace zemora

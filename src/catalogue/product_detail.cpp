@@ -24,7 +24,7 @@ std::string daysBefore(const std::string& day, int days) {
 
 }  // namespace
 
-json productDetail(querier& q, int64_t id, const User* user) {
+json productDetail(Querier& q, int64_t id, const User* user) {
   json product;
   try {
     product = q.queryMap(
@@ -32,7 +32,7 @@ json productDetail(querier& q, int64_t id, const User* user) {
         "LEFT JOIN categories c ON c.id = p.category_id WHERE p.id = ?",
         {id});
   } catch (const NoRows&) {
-    throw apiErr(404, "Product not found");
+    throw ApiError(404, "Product not found");
   }
   json list = json::array({std::move(product)});
   attachPacks(q, list);

@@ -20,7 +20,7 @@ const char* kListColumns =
 
 }  // namespace
 
-std::unordered_map<int64_t, std::string> activePackTexts(querier& q) {
+std::unordered_map<int64_t, std::string> activePackTexts(Querier& q) {
   std::unordered_map<int64_t, std::string> out;
   q.each(
       "SELECT product_id, barcode, id, name, qty, sell_price FROM product_packs "

@@ -15,23 +15,23 @@ std::string cleanProductName(std::string_view name) {
   return collapseSpaces(s);
 }
 
-void productReq::clean() {
+void ProductReq::clean() {
   name = cleanProductName(name);
   barcode = trim(barcode);
   unit = trim(unit);
   if (unit.empty()) unit = "pc";
-  if (name.size() < 2) throw apiErr(400, "Give the product a name.");
-  if (name.size() > 120) throw apiErr(400, "The product name is too long.");
+  if (name.size() < 2) throw ApiError(400, "Give the product a name.");
+  if (name.size() > 120) throw ApiError(400, "The product name is too long.");
   checkLength(barcode, kMaxRef, "barcode");
   checkLength(unit, kMaxUnit, "unit");
   checkLength(collapseSpaces(category_name), kMaxName, "category name");
   checkLength(reason, kMaxNote, "reason");
-  if (sell_price < 0 || cost_price < 0) throw apiErr(400, "Prices cannot be negative.");
-  if (reorder_level < 0) throw apiErr(400, "The low-stock level cannot be negative.");
+  if (sell_price < 0 || cost_price < 0) throw ApiError(400, "Prices cannot be negative.");
+  if (reorder_level < 0) throw ApiError(400, "The low-stock level cannot be negative.");
 }
 
-productReq parseProductReq(const json& body) {
-  productReq r;
+ProductReq parseProductReq(const json& body) {
+  ProductReq r;
   r.name = jsonStr(body, "name");
   r.barcode = jsonStr(body, "barcode");
   r.category_id = jsonInt(body, "category_id");

@@ -15,7 +15,7 @@ namespace zemora {
 // The word for one piece; splitting a product allows no longer piece name.
 inline constexpr size_t kMaxUnit = 20;
 
-struct productReq {
+struct ProductReq {
   std::string name;
   std::string barcode;      // "" for none
   int64_t category_id = 0;  // 0: category_name decides
@@ -27,10 +27,10 @@ struct productReq {
   int64_t reorder_level = 0;
   std::optional<bool> active;                 // update only; absent keeps the current state
   std::string reason;                         // update only: written with a price change
-  std::optional<std::vector<packReq>> packs;  // absent leaves the packs alone
+  std::optional<std::vector<PackReq>> packs;  // absent leaves the packs alone
 
   // Normalises the name, barcode and unit and checks the figures; throws a
-  // 400 apiErr on the first fault.
+  // 400 ApiError on the first fault.
   void clean();
 };
 
@@ -40,6 +40,6 @@ std::string cleanProductName(std::string_view name);
 
 // Reads the request body; 400 "Invalid request: ..." for members of the
 // wrong type.
-productReq parseProductReq(const json& body);
+ProductReq parseProductReq(const json& body);
 
 }  // namespace zemora

@@ -27,9 +27,9 @@ json textOrNull(const std::string& s) {
 
 // The category a request names: its id, or the one found or made for
 // "category_name" when the id is 0. An id below 0 means none.
-int64_t requestedCategory(Tx& tx, const productReq& r) {
+int64_t requestedCategory(Tx& tx, const ProductReq& r) {
   if (r.category_id > 0 && !tx.queryInt("SELECT 1 FROM categories WHERE id = ?", {r.category_id}))
-    throw apiErr(400, "Category not found. Choose another or type a new name.");
+    throw ApiError(400, "Category not found. Choose another or type a new name.");
   if (r.category_id != 0) return r.category_id;
   return categoryID(tx, r.category_name);
 }
@@ -37,19 +37,19 @@ int64_t requestedCategory(Tx& tx, const productReq& r) {
 void refuseTakenBarcode(Tx& tx, const std::string& barcode, int64_t exceptProduct) {
   std::string holder = barcodeTaken(tx, barcode, exceptProduct, 0);
   if (!holder.empty())
-    throw apiErr(409, "The barcode " + barcode + " is already used by " + holder + ".");
+    throw ApiError(409, "The barcode " + barcode + " is already used by " + holder + ".");
 }
 
 }  // namespace
 
 Reply createProduct(Context& ctx, Request& req, const User* user) {
-  productReq r = parseProductReq(readJSON(req));
+  ProductReq r = parseProductReq(readJSON(req));
   r.clean();
   int64_t id = withTx(*ctx.db, [&](Tx& tx) {
     int64_t category = requestedCategory(tx, r);
     if (tx.queryInt("SELECT 1 FROM products WHERE active = 1 AND name = ? COLLATE NOCASE LIMIT 1",
                     {r.name}))
-      throw apiErr(409, "A product called " + quoteText(r.name) + " already exists.");
+      throw ApiError(409, "A product called " + quoteText(r.name) + " already exists.");
     refuseTakenBarcode(tx, r.barcode, 0);
     std::string now = nowStr();
     int64_t id = tx.insert(
@@ -77,7 +77,7 @@ Reply createProduct(Context& ctx, Request& req, const User* user) {
 
 Reply updateProduct(Context& ctx, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
-  productReq r = parseProductReq(readJSON(req));
+  ProductReq r = parseProductReq(readJSON(req));
   r.clean();
   withTx(*ctx.db, [&](Tx& tx) {
     json old;
@@ -85,7 +85,7 @@ Reply updateProduct(Context& ctx, Request& req, const User* user) {
       old = tx.queryMap("SELECT name, sell_price, cost_price, active FROM products WHERE id = ?",
                         {id});
     } catch (const NoRows&) {
-      throw apiErr(404, "Product not found");
+      throw ApiError(404, "Product not found");
     }
     std::string oldName = old["name"].get<std::string>();
     int64_t oldSell = old["sell_price"].get<int64_t>();
@@ -119,7 +119,7 @@ Reply changePrice(Context& ctx, Request& req, const User* user) {
   if (body.contains("cost_price") && !body["cost_price"].is_null())
     cost = jsonMoney(body, "cost_price");
   std::string reason = jsonStr(body, "reason");
-  if (sell < 0 || (cost && *cost < 0)) throw apiErr(400, "Prices cannot be negative.");
+  if (sell < 0 || (cost && *cost < 0)) throw ApiError(400, "Prices cannot be negative.");
   checkLength(trim(reason), kMaxNote, "reason");
   withTx(*ctx.db, [&](Tx& tx) {
     json old = tx.queryMap("SELECT name, sell_price, cost_price FROM products WHERE id = ?", {id});

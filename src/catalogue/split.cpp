@@ -27,13 +27,13 @@ Reply splitProduct(Context& ctx, Request& req, const User* user) {
   int64_t halfPrice = jsonMoney(body, "half_price");
 
   if (perPack < 2 || perPack > 10000)
-    throw apiErr(400, "Type how many pieces are in one pack (2 or more).");
+    throw ApiError(400, "Type how many pieces are in one pack (2 or more).");
   if (codePoints(pieceName) > kMaxUnit || codePoints(packName) > 40)
-    throw apiErr(400, "That name is too long.");
-  if (piecePrice <= 0) throw apiErr(400, "Type the price of one " + pieceName + ".");
-  if (halfPrice < 0) throw apiErr(400, "Prices cannot be negative.");
+    throw ApiError(400, "That name is too long.");
+  if (piecePrice <= 0) throw ApiError(400, "Type the price of one " + pieceName + ".");
+  if (halfPrice < 0) throw ApiError(400, "Prices cannot be negative.");
   if (halfPrice > 0 && (perPack % 2 != 0 || perPack < 4))
-    throw apiErr(400, "A half pack needs an even number of pieces in the pack (4 or more).");
+    throw ApiError(400, "A half pack needs an even number of pieces in the pack (4 or more).");
 
   withTx(*ctx.db, [&](Tx& tx) {
     json p;
@@ -43,7 +43,7 @@ Reply splitProduct(Context& ctx, Request& req, const User* user) {
           "WHERE id = ?",
           {id});
     } catch (const NoRows&) {
-      throw apiErr(404, "Product not found");
+      throw ApiError(404, "Product not found");
     }
     std::string name = p["name"].get<std::string>();
     json oldBarcode = p["barcode"];
@@ -53,9 +53,9 @@ Reply splitProduct(Context& ctx, Request& req, const User* user) {
     int64_t oldReorder = p["reorder_level"].get<int64_t>();
     if (tx.queryInt("SELECT 1 FROM product_packs WHERE product_id = ? AND active = 1 LIMIT 1",
                     {id}))
-      throw apiErr(409, name +
-                            " is already sold in packs and pieces. Change the sizes in the "
-                            "product instead.");
+      throw ApiError(409, name +
+                              " is already sold in packs and pieces. Change the sizes in the "
+                              "product instead.");
 
     // The old cost shared over the pieces, to the nearest minor unit, halves up.
     int64_t newCost = moneyAdd(moneyMul(2, oldCost), perPack) / (2 * perPack);
@@ -63,7 +63,7 @@ Reply splitProduct(Context& ctx, Request& req, const User* user) {
     int64_t reorderAfter = moneyMul(perPack, oldReorder);
     // Counted in pieces, the figures keep within what any product may hold.
     if (stockAfter > kMaxCount || stockAfter < -kMaxCount || reorderAfter > kMaxCount)
-      throw apiErr(400, "The stock in " + plural(pieceName) + " would be too large.");
+      throw ApiError(400, "The stock in " + plural(pieceName) + " would be too large.");
     std::string now = nowStr();
     tx.exec(
         "UPDATE products SET unit = ?, cost_price = ?, sell_price = ?, reorder_level = ?, "

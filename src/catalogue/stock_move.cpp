@@ -10,7 +10,7 @@ namespace zemora {
 namespace {
 
 [[noreturn]] void worthTooMuch() {
-  throw apiErr(400, "That amount is too large.");
+  throw ApiError(400, "That amount is too large.");
 }
 
 // |a| x |b| above kMaxAmount, worked out without multiplying.
@@ -28,12 +28,12 @@ void checkWorth(int64_t pieces, int64_t cost, int64_t sell) {
   if (pieces > 0 && pastAmountBound(pieces, std::max(cost, sell))) worthTooMuch();
 }
 
-void checkStockWorth(querier& q, int64_t productId) {
+void checkStockWorth(Querier& q, int64_t productId) {
   q.each("SELECT stock, cost_price, sell_price FROM products WHERE id = ?", {productId},
          [&](const Row& r) { checkWorth(r.integer(0), r.integer(1), r.integer(2)); });
 }
 
-void checkWorthAfterPrices(querier& q, int64_t productId, int64_t oldSell, int64_t newSell,
+void checkWorthAfterPrices(Querier& q, int64_t productId, int64_t oldSell, int64_t newSell,
                            int64_t oldCost, int64_t newCost) {
   if (newSell > oldSell || newCost > oldCost) checkStockWorth(q, productId);
 }
@@ -51,7 +51,7 @@ int64_t moveStock(Tx& tx, const StockMove& m) {
             [&](const Row& r) { stock = r.integer(0); });
     if (!stock) throw NoRows();
     if (__builtin_add_overflow(*stock, m.qty, &balance))
-      throw apiErr(400, "That quantity is too large.");
+      throw ApiError(400, "That quantity is too large.");
     tx.exec("UPDATE products SET stock = ?, updated_at = ? WHERE id = ?",
             {balance, now, m.productId});
   } catch (...) {

@@ -35,14 +35,14 @@ int64_t moveStock(Tx& tx, const StockMove& m);
 // raise a price or the stock call it after the change: under this bound the
 // stock values that reports add up stay whole numbers far from the 64-bit
 // edge.
-void checkStockWorth(querier& q, int64_t productId);
+void checkStockWorth(Querier& q, int64_t productId);
 
 // The same rule for a stock of `pieces` at these prices, before it is
 // written.
 void checkWorth(int64_t pieces, int64_t cost, int64_t sell);
 
 // checkStockWorth when either price went up.
-void checkWorthAfterPrices(querier& q, int64_t productId, int64_t oldSell, int64_t newSell,
+void checkWorthAfterPrices(Querier& q, int64_t productId, int64_t oldSell, int64_t newSell,
                            int64_t oldCost, int64_t newCost);
 
 }  // namespace zemora

@@ -20,7 +20,7 @@ void onlineAfterRestore(Pool& db, OnlineService& online, const std::string& earl
 }
 
 RestoreHook onlineRestoreHook(OnlineService& online) {
-  return [&online](querier* replaced) {
+  return [&online](Querier* replaced) {
     std::string earlierOnlineOn = replaced ? setting(*replaced, "online_on") : "";
     return [&online, earlierOnlineOn](Pool& restored) {
       onlineAfterRestore(restored, online, earlierOnlineOn);

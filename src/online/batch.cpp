@@ -45,7 +45,7 @@ json saleOf(const Row& r) {
 
 }  // namespace
 
-int64_t voidCursor(querier& q, const std::string& cursor) {
+int64_t voidCursor(Querier& q, const std::string& cursor) {
   size_t bar = cursor.find('|');
   if (bar == std::string::npos) return std::max<int64_t>(parseInt64(cursor).value_or(0), 0);
   // Written by earlier versions: the cancellation time and sale id of the
@@ -62,7 +62,7 @@ int64_t voidCursor(querier& q, const std::string& cursor) {
       {at});
 }
 
-OnlineBatch onlineNext(querier& q) {
+OnlineBatch onlineNext(Querier& q) {
   OnlineBatch b;
   std::string epoch = setting(q, "online_epoch");
   int64_t upto = parseInt64(setting(q, "online_upto")).value_or(0);

@@ -23,12 +23,12 @@ struct OnlineBatch {
 // goes out exactly once whatever the times and ids of the sales. Empty means
 // none yet; the "voided_at|sale id" of earlier versions is read as the entry
 // of that sale's cancellation.
-int64_t voidCursor(querier& q, const std::string& cursor);
+int64_t voidCursor(Querier& q, const std::string& cursor);
 
 // Cancellations of sales already sent (by "online_upto"), after the void
 // cursor and at most 500, then new sales above "online_upto" in the room
 // left. In the payload the new sales come first. Read it inside one
 // transaction, so that the sales and the cursor agree.
-OnlineBatch onlineNext(querier& q);
+OnlineBatch onlineNext(Querier& q);
 
 }  // namespace zemora

@@ -191,7 +191,7 @@ void onlineCall(const std::string& base, const OnlineRequest& r) {
   sink.cap = kJsonAnswerLimit;
 
   CURLcode rc = curl_easy_perform(c);
-  if (sink.tooLarge) throw apiErr(400, "The online backup is too large to bring back.");
+  if (sink.tooLarge) throw ApiError(400, "The online backup is too large to bring back.");
   if (sink.writeFailed) throw std::runtime_error("could not write " + r.answerFile);
   if (rc != CURLE_OK) {
     logLine(strf("online %s: %s", r.path.c_str(), curl_easy_strerror(rc)));
@@ -217,7 +217,7 @@ void onlineCall(const std::string& base, const OnlineRequest& r) {
   }
   if (msg.empty())
     msg = "The Zemora POS server answered " + statusText(sink) + ". Try again later.";
-  throw apiErr(status >= 400 && status <= 499 ? int(status) : 502, msg, "online:" + code);
+  throw ApiError(status >= 400 && status <= 499 ? int(status) : 502, msg, "online:" + code);
 }
 
 }  // namespace zemora

@@ -35,7 +35,7 @@ struct OnlineRequest {
 };
 
 // Sends the request to `base` + path. Throws std::runtime_error with
-// kOnlineUnreachable when no answer came, apiErr for any status but 200
+// kOnlineUnreachable when no answer came, ApiError for any status but 200
 // (the service's 4xx as it is, anything else 502; code "online:" + the
 // service's code), and std::runtime_error when the answer cannot be read.
 void onlineCall(const std::string& base, const OnlineRequest& r);

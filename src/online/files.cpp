@@ -73,7 +73,7 @@ void gunzipFile(const std::string& from, const std::string& to, uint64_t limit) 
     out.reset();
     std::error_code ec;
     std::filesystem::remove(to, ec);
-    if (status) throw apiErr(status, msg);
+    if (status) throw ApiError(status, msg);
     throw std::runtime_error(msg);
   };
   z_stream zs{};

@@ -11,7 +11,7 @@ namespace zemora {
 void gzipFile(const std::string& from, const std::string& to);
 
 // Unpacks the gzip file `from` into `to`, at most `limit` bytes. A file that
-// is not gzip, breaks off or unpacks past the limit throws apiErr 400 (the
+// is not gzip, breaks off or unpacks past the limit throws ApiError 400 (the
 // half-written `to` is deleted); other errors throw std::runtime_error.
 void gunzipFile(const std::string& from, const std::string& to, uint64_t limit);
 

@@ -17,7 +17,7 @@ Reply onlineStatus(Context& ctx, OnlineService& online, Request&, const User*) {
 
 Reply onlineOn(Context& ctx, OnlineService& online, Request&, const User* user) {
   if (online.base.empty())
-    throw apiErr(400, "Zemora POS Online is not available in this copy of the program.");
+    throw ApiError(400, "Zemora POS Online is not available in this copy of the program.");
   withTx(*ctx.db, [&](Tx& tx) {
     setSettings(tx, {{"online_on", "1"},
                      {"online_upto", "0"},
@@ -33,13 +33,13 @@ Reply onlineOn(Context& ctx, OnlineService& online, Request&, const User* user) 
 
 Reply onlineOff(Context& ctx, OnlineService& online, Request& req, const User* user) {
   json body = readJSON(req);
-  if (!body.is_object()) throw apiErr(400, "Invalid request: expected an object");
+  if (!body.is_object()) throw ApiError(400, "Invalid request: expected an object");
   bool del = jsonBool(body, "delete");
   if (del) {
     OnlineToken t = onlineToken(ctx, *ctx.db);
     if (t.token.empty()) {
       std::string why = t.reason.empty() ? "Zemora POS Online is already off." : t.reason;
-      throw apiErr(400, "The online copy could not be deleted: " + why);
+      throw ApiError(400, "The online copy could not be deleted: " + why);
     }
     OnlineRequest call;
     call.path = "/v1/online/off";

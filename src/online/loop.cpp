@@ -15,7 +15,7 @@ namespace zemora {
 namespace {
 
 // The service no longer takes the credential: retrying soon is pointless.
-bool refusedCredential(const apiErr& e) {
+bool refusedCredential(const ApiError& e) {
   return e.code == "online:moved" || e.code == "online:token" || e.code == "online:revoked";
 }
 
@@ -45,7 +45,7 @@ void onlineTick(Context& ctx, OnlineService& online, Backups& backups, OnlineTim
     try {
       onlineSync(ctx, online, token, !reason.empty());
       timers.nextSync = clockNow() + std::chrono::minutes(2);
-    } catch (const apiErr& e) {
+    } catch (const ApiError& e) {
       timers.nextSync =
           clockNow() + (refusedCredential(e) ? std::chrono::minutes(30) : std::chrono::minutes(2));
       logLine("online sync: " + e.msg);

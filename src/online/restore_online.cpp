@@ -47,7 +47,7 @@ void onlineRestoreHandler(Context& ctx, OnlineService& online, Backups& backups,
   }
   std::optional<User> user;
   std::string token;
-  std::optional<apiErr> notReady;
+  std::optional<ApiError> notReady;
   {
     std::shared_lock lock(ctx.mu);
     if (!ctx.db) {
@@ -57,7 +57,7 @@ void onlineRestoreHandler(Context& ctx, OnlineService& online, Backups& backups,
     try {
       user = sessionUser(*ctx.db, req);
       if (user && user->IsAdmin()) token = onlineReady(ctx, *ctx.db);
-    } catch (const apiErr& e) {
+    } catch (const ApiError& e) {
       notReady = e;
     } catch (const std::exception& e) {
       logLine(std::string("session lookup: ") + e.what());
@@ -106,12 +106,12 @@ void onlineRestoreHandler(Context& ctx, OnlineService& online, Backups& backups,
     }
     try {
       restoreBackup(ctx, backups, name, *user);
-    } catch (const apiErr& e) {
+    } catch (const ApiError& e) {
       // A file the restore refused is no backup: do not list it.
       if (e.status == 400) std::filesystem::remove(target, ec);
       throw;
     }
-  } catch (const apiErr& e) {
+  } catch (const ApiError& e) {
     std::filesystem::remove(part, ec);
     answer(res, e.status, {{"error", e.msg}});
     return;

@@ -8,17 +8,17 @@
 
 namespace zemora {
 
-OnlineToken onlineToken(Context& ctx, querier& q) {
+OnlineToken onlineToken(Context& ctx, Querier& q) {
   if (setting(q, "online_on") != "1") return {};
   OnlineKey key = readOnlineKey(ctx.dataDir);
   return {key.token, key.reason};
 }
 
-std::string onlineReady(Context& ctx, querier& q) {
+std::string onlineReady(Context& ctx, Querier& q) {
   OnlineToken t = onlineToken(ctx, q);
   if (!t.token.empty()) return t.token;
-  if (!t.reason.empty()) throw apiErr(400, t.reason);
-  throw apiErr(400, "Switch on Zemora POS Online first.");
+  if (!t.reason.empty()) throw ApiError(400, t.reason);
+  throw ApiError(400, "Switch on Zemora POS Online first.");
 }
 
 std::string newEpoch() {
@@ -31,7 +31,7 @@ std::string newEpoch() {
   return out;
 }
 
-json onlineStatusObject(const OnlineService& online, querier& q) {
+json onlineStatusObject(const OnlineService& online, Querier& q) {
   json s = settings(q);
   auto text = [&](const char* k) { return s.value(k, std::string()); };
   bool on = text("online_on") == "1";

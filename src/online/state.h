@@ -18,16 +18,16 @@ struct OnlineToken {
 
 // The credential when "online_on" is "1"; its absence explained when on;
 // neither when off.
-OnlineToken onlineToken(Context& ctx, querier& q);
+OnlineToken onlineToken(Context& ctx, Querier& q);
 
 // The credential, or 400 with the reason (or "Switch on ... first.").
-std::string onlineReady(Context& ctx, querier& q);
+std::string onlineReady(Context& ctx, Querier& q);
 
 // 16 lower-case hex digits from the secure random source.
 std::string newEpoch();
 
 // The status object the web client shows.
-json onlineStatusObject(const OnlineService& online, querier& q);
+json onlineStatusObject(const OnlineService& online, Querier& q);
 
 // Wakes the sending task; never waits (a full queue drops the nudge).
 void onlineNudge(OnlineService& online, const std::string& what);

@@ -43,16 +43,16 @@ std::string logoCostProblem(std::string_view picture) {
 }
 
 NormalLogo processLogo(std::string_view upload) {
-  if (std::string problem = logoCostProblem(upload); !problem.empty()) throw apiErr(400, problem);
+  if (std::string problem = logoCostProblem(upload); !problem.empty()) throw ApiError(400, problem);
   // Only an upload must be this big: a long, thin logo is stored thinner.
   std::optional<ImageSize> size = readImageSize(upload);
   if (size->width < kSmallest || size->height < kSmallest)
-    throw apiErr(400, "That picture is too small. Use one at least 100 pixels wide.");
+    throw ApiError(400, "That picture is too small. Use one at least 100 pixels wide.");
   Picture pic;
   try {
     pic = decodeImage(upload);
   } catch (const ImageError&) {
-    throw apiErr(400, kUnreadable);
+    throw ApiError(400, kUnreadable);
   }
   ImageSize to = fitWithin(pic.width, pic.height, kStoredSide, kStoredSide);
   Picture flat = scaleOnWhite(pic, to.width, to.height);

@@ -23,7 +23,7 @@ inline constexpr size_t kLogoFileLimit = 8 * 1024 * 1024;
 std::string logoCostProblem(std::string_view picture);
 
 // Checks and normalises an uploaded PNG or JPEG: at most 512 pixels on a
-// side, flattened onto white, as PNG. Refusals are apiErr 400 with the
+// side, flattened onto white, as PNG. Refusals are ApiError 400 with the
 // message for the admin; the size checks come before any decoding.
 NormalLogo processLogo(std::string_view upload);
 

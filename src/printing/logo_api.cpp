@@ -63,7 +63,7 @@ std::string receiptLogo(Context& ctx, LogoCache& logos, const json& settings, in
 }
 
 RestoreHook forgetLogosOnRestore(LogoCache& logos) {
-  return [&logos](querier*) {
+  return [&logos](Querier*) {
     return [&logos](Pool&) {
       std::lock_guard lock(logos.mu);
       logos.rasters.clear();
@@ -73,7 +73,7 @@ RestoreHook forgetLogosOnRestore(LogoCache& logos) {
 
 Reply getLogo(Context& ctx, Request& req, const User*) {
   std::optional<std::string> png = ctx.db->queryText("SELECT png FROM shop_logo WHERE id = 1");
-  if (!png) throw apiErr(404, "Logo not found");
+  if (!png) throw ApiError(404, "Logo not found");
   std::string etag = "\"" + setting(*ctx.db, "logo_version") + "\"";
   req.res.set_header("ETag", etag);
   req.res.set_header("Cache-Control", "no-cache");

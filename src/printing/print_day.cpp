@@ -36,7 +36,7 @@ Reply printDay(Context& ctx, LogoCache& logos, Request& req, const User* user) {
       platform::printRaw(settingText(s, "printer_name"), bytes, "Day summary");
     });
   } catch (const platform::PrintError& e) {
-    throw apiErr(502, std::string("Printing failed: ") + e.what());
+    throw ApiError(502, std::string("Printing failed: ") + e.what());
   }
   if (sameDatabase)
     audit(*ctx.db, user, "report.day_printed", 0, "", {{"date", textOf(d, "date")}});

@@ -49,7 +49,7 @@ Reply printSale(Context& ctx, LogoCache& logos, Request& req, const User* user) 
   Receipt r = buildReceipt(*ctx.db, id);
   int64_t owner = ctx.db->queryInt("SELECT user_id FROM sales WHERE id = ?", {id});
   if (!user->IsAdmin() && owner != user->id)
-    throw apiErr(403, "You can only print your own receipts.");
+    throw ApiError(403, "You can only print your own receipts.");
   json s = settings(*ctx.db);
 
   int64_t copies = r.printCount == 0 ? firstPrintCopies(s) : 1;
@@ -67,8 +67,8 @@ Reply printSale(Context& ctx, LogoCache& logos, Request& req, const User* user) 
                          strf("Receipt %lld", static_cast<long long>(r.receiptNo)));
     });
   } catch (const platform::PrintError& e) {
-    throw apiErr(502, "Printing failed: " + withoutFinalStop(e.what()) +
-                          ". The sale is saved \u2014 check the printer and press Print again.");
+    throw ApiError(502, "Printing failed: " + withoutFinalStop(e.what()) +
+                            ". The sale is saved \u2014 check the printer and press Print again.");
   }
   // After a restore the same id may name another sale, or none.
   if (sameDatabase)
@@ -111,7 +111,7 @@ Reply printTest(Context& ctx, LogoCache& logos, Request& req, const User*) {
   try {
     withoutDatabase(ctx, req, [&] { platform::printRaw(printer, bytes, "Zemora POS test"); });
   } catch (const platform::PrintError& e) {
-    throw apiErr(502, std::string("Printing failed: ") + e.what());
+    throw ApiError(502, std::string("Printing failed: ") + e.what());
   }
   return {};
 }

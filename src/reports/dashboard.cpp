@@ -24,7 +24,7 @@ constexpr int kLow = 10;
 constexpr size_t kWatch = 12;
 
 // Every hour of the day with completed sales.
-json hourly(querier& q, const DayBounds& day) {
+json hourly(Querier& q, const DayBounds& day) {
   int64_t receipts[24] = {}, sales[24] = {};
   eachSale(q, day.start, day.end, [&](const SaleRow& s) {
     if (!s.completed || s.createdAt.size() < 13) return;
@@ -40,7 +40,7 @@ json hourly(querier& q, const DayBounds& day) {
   return out;
 }
 
-json series(querier& q, const std::string& start, const std::string& end) {
+json series(Querier& q, const std::string& start, const std::string& end) {
   DaySeries days;
   eachSale(q, start, end, [&](const SaleRow& s) {
     if (s.completed) days.add(s);
@@ -49,7 +49,7 @@ json series(querier& q, const std::string& start, const std::string& end) {
 }
 
 // The best sellers by revenue.
-json top(querier& q, const std::string& start, const std::string& end) {
+json top(Querier& q, const std::string& start, const std::string& end) {
   LineSpan span = spanOf(q, start, end);
   std::vector<ProductSum> sums = sumByProduct(q, span);
   std::stable_sort(sums.begin(), sums.end(), [](const ProductSum& a, const ProductSum& b) {
@@ -73,7 +73,7 @@ struct StockState {
   int64_t low = 0, out = 0, products = 0, atCost = 0, atPrice = 0;
 };
 
-StockState stockState(querier& q) {
+StockState stockState(Querier& q) {
   StockState s;
   q.each("SELECT stock, reorder_level, cost_price, sell_price FROM products WHERE active = 1", {},
          [&](const Row& r) {
@@ -90,13 +90,13 @@ StockState stockState(querier& q) {
 }
 
 // Open tills, with their cash-up figures when those can be computed.
-json openShifts(querier& q) {
+json openShifts(Querier& q) {
   json rows = q.queryMaps(
       "SELECT s.id, s.opened_at, s.opening_float, u.full_name AS cashier FROM shifts s "
       "LEFT JOIN users u ON u.id = s.user_id WHERE s.status = 'open' ORDER BY s.id");
   for (json& r : rows) {
     try {
-      shiftFigures f = shiftSummary(q, r["id"].get<int64_t>());
+      ShiftFigures f = shiftSummary(q, r["id"].get<int64_t>());
       r["expected_cash"] = f.expected_cash;
       r["sales_total"] = f.sales_total;
       r["sales_count"] = f.sales_count;
@@ -109,7 +109,7 @@ json openShifts(querier& q) {
 
 // The newest voids, cash-ups that were short or over, and stock losses
 // since `since`, newest first.
-json watch(querier& q, const std::string& since) {
+json watch(Querier& q, const std::string& since) {
   const std::string limit = " LIMIT " + std::to_string(kWatch);
   json rows = json::array();
   for (json& r :
@@ -169,7 +169,7 @@ Reply dashboard(Context& ctx, Request& req, const User* user) {
   std::string monthFirst = today.substr(0, 8) + "01";
   std::string monthStart = monthFirst + " 00:00:00";
 
-  salesTotals month = salesBetween(db, monthStart, d.end);
+  SalesTotals month = salesBetween(db, monthStart, d.end);
   LossAndGain stock = lossAndGain(db, monthStart, d.end);
   int64_t expenses = db.queryInt(
       "SELECT sum(amount) FROM expenses WHERE deleted_at IS NULL AND spent_on >= ? AND "

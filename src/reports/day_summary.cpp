@@ -9,9 +9,9 @@
 
 namespace zemora {
 
-nlohmann::json daySummary(querier& q, const std::string& day) {
+nlohmann::json daySummary(Querier& q, const std::string& day) {
   DayBounds d = dayBounds(day);
-  salesTotals t;
+  SalesTotals t;
   int64_t voidCount = 0, voidTotal = 0;
   LineSpan span(d.start, d.end);
   eachSale(q, d.start, d.end, [&](const SaleRow& s) {
@@ -58,7 +58,7 @@ std::string dayParam(const Request& req) {
   std::string day = req.query("date");
   if (day.empty()) return todayStr();
   auto valid = parseDay(day);
-  if (!valid || *valid != day) throw apiErr(400, "Invalid date");
+  if (!valid || *valid != day) throw ApiError(400, "Invalid date");
   return day;
 }
 

@@ -11,7 +11,7 @@
 namespace zemora {
 
 // The summary of `day` (YYYY-MM-DD, already valid).
-nlohmann::json daySummary(querier& q, const std::string& day);
+nlohmann::json daySummary(Querier& q, const std::string& day);
 
 // The query's "date" (YYYY-MM-DD, today when missing); 400 "Invalid date".
 std::string dayParam(const Request& req);

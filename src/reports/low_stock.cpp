@@ -4,7 +4,7 @@
 
 namespace zemora {
 
-nlohmann::json lowStockList(querier& q, LowOrder order, int limit) {
+nlohmann::json lowStockList(Querier& q, LowOrder order, int limit) {
   std::string sql =
       "SELECT id, name, stock, reorder_level, unit FROM products "
       "WHERE active = 1 AND stock <= reorder_level ORDER BY ";
@@ -15,7 +15,7 @@ nlohmann::json lowStockList(querier& q, LowOrder order, int limit) {
   return rows;
 }
 
-int64_t lowStockCount(querier& q) {
+int64_t lowStockCount(Querier& q) {
   return q.queryInt("SELECT count(*) FROM products WHERE active = 1 AND stock <= reorder_level");
 }
 

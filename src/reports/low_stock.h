@@ -15,9 +15,9 @@ enum class LowOrder {
 
 // Up to `limit` of them: "id", "name", "stock", "reorder_level", "unit" and
 // "packs" (the active pack sizes, largest first).
-nlohmann::json lowStockList(querier& q, LowOrder order, int limit);
+nlohmann::json lowStockList(Querier& q, LowOrder order, int limit);
 
 // How many there are.
-int64_t lowStockCount(querier& q);
+int64_t lowStockCount(Querier& q);
 
 }  // namespace zemora

@@ -14,7 +14,7 @@ namespace {
 
 struct Month {
   std::string name;  // YYYY-MM
-  salesTotals sales;
+  SalesTotals sales;
   int64_t expenses = 0;
   LossAndGain stock;
 };
@@ -47,7 +47,7 @@ Reply monthlyReport(Context& ctx, Request& req, const User* user) {
         "sum(paid_card), sum(paid_credit) FROM sales WHERE created_at >= ? AND created_at < ? "
         "AND status = 'completed'",
         {from, to}, [&](const Row& r) {
-          salesTotals& t = m.sales;
+          SalesTotals& t = m.sales;
           t.count = r.integer(0);
           t.net = r.integer(1);
           t.discount = r.integer(2);
@@ -81,7 +81,7 @@ Reply monthlyReport(Context& ctx, Request& req, const User* user) {
 
   json rows = json::array();
   for (const Month& m : months) {
-    const salesTotals& t = m.sales;
+    const SalesTotals& t = m.sales;
     rows.push_back({
         {"month", m.name},
         {"receipts", t.count},

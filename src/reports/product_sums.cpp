@@ -29,7 +29,7 @@ struct Sum {
 
 }  // namespace
 
-std::vector<ProductSum> sumByProduct(querier& q, LineSpan& span) {
+std::vector<ProductSum> sumByProduct(Querier& q, LineSpan& span) {
   int64_t maxId = q.queryInt("SELECT max(id) FROM products");
   std::vector<Sum> dense(static_cast<size_t>(std::clamp<int64_t>(maxId + 1, 0, kDenseIds)));
   std::unordered_map<int64_t, Sum> sparse;

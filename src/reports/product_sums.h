@@ -17,6 +17,6 @@ struct ProductSum {
 };
 
 // The lines of the span per product, in product id order.
-std::vector<ProductSum> sumByProduct(querier& q, LineSpan& span);
+std::vector<ProductSum> sumByProduct(Querier& q, LineSpan& span);
 
 }  // namespace zemora

@@ -6,7 +6,7 @@
 
 namespace zemora {
 
-void eachSale(querier& q, const std::string& start, const std::string& end,
+void eachSale(Querier& q, const std::string& start, const std::string& end,
               const std::function<void(const SaleRow&)>& fn) {
   // Every column comes from the index sales_period, so the table itself is
   // never read.
@@ -32,7 +32,7 @@ void eachSale(querier& q, const std::string& start, const std::string& end,
       });
 }
 
-LineSpan spanOf(querier& q, const std::string& start, const std::string& end) {
+LineSpan spanOf(Querier& q, const std::string& start, const std::string& end) {
   LineSpan span(start, end);
   q.each("SELECT id, status FROM sales WHERE created_at >= ? AND created_at < ?", {start, end},
          [&](const Row& r) { span.add(r.integer(0), r.textView(1) == "completed"); });
@@ -49,7 +49,7 @@ void LineSpan::add(int64_t saleId, bool completed) {
 
 // When the window's sales fill their id range there is nothing more to
 // skip; otherwise the range holds sales of other times, which are looked up.
-void LineSpan::findStrays(querier& q) {
+void LineSpan::findStrays(Querier& q) {
   if (ready_) return;
   ready_ = true;
   if (seen_ == 0) return;
@@ -62,7 +62,7 @@ void LineSpan::findStrays(querier& q) {
   skip_.erase(std::unique(skip_.begin(), skip_.end()), skip_.end());
 }
 
-void LineSpan::eachLine(querier& q, const std::function<void(const SaleLine&)>& fn) {
+void LineSpan::eachLine(Querier& q, const std::function<void(const SaleLine&)>& fn) {
   findStrays(q);
   if (seen_ == 0) return;
   auto next = skip_.begin();  // the lines come in sale id order, and so do the skipped ids
@@ -83,7 +83,7 @@ void LineSpan::eachLine(querier& q, const std::function<void(const SaleLine&)>& 
       });
 }
 
-int64_t LineSpan::sumQty(querier& q) {
+int64_t LineSpan::sumQty(Querier& q) {
   findStrays(q);
   if (seen_ == 0) return 0;
   // SQLite's sum() refuses to overflow, so both sums are checked.

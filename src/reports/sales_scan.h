@@ -25,7 +25,7 @@ struct SaleRow {
 };
 
 // Calls `fn` for every sale created in [start, end), oldest first.
-void eachSale(querier& q, const std::string& start, const std::string& end,
+void eachSale(Querier& q, const std::string& start, const std::string& end,
               const std::function<void(const SaleRow&)>& fn);
 
 // One line of a completed sale.
@@ -46,13 +46,13 @@ class LineSpan {
   void add(int64_t saleId, bool completed);
 
   // Calls `fn` for each line, in sale id order.
-  void eachLine(querier& q, const std::function<void(const SaleLine&)>& fn);
+  void eachLine(Querier& q, const std::function<void(const SaleLine&)>& fn);
 
   // The sum of the lines' qty (units as sold).
-  int64_t sumQty(querier& q);
+  int64_t sumQty(Querier& q);
 
  private:
-  void findStrays(querier& q);
+  void findStrays(Querier& q);
 
   std::string start_, end_;
   int64_t lo_ = INT64_MAX, hi_ = INT64_MIN, seen_ = 0;
@@ -61,6 +61,6 @@ class LineSpan {
 };
 
 // Every sale of [start, end) into a LineSpan, reading only ids and status.
-LineSpan spanOf(querier& q, const std::string& start, const std::string& end);
+LineSpan spanOf(Querier& q, const std::string& start, const std::string& end);
 
 }  // namespace zemora

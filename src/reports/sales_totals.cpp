@@ -4,13 +4,13 @@
 
 namespace zemora {
 
-void to_json(nlohmann::json& j, const salesTotals& t) {
+void to_json(nlohmann::json& j, const SalesTotals& t) {
   j = {{"count", t.count}, {"gross", t.gross},   {"discount", t.discount}, {"net", t.net},
        {"cost", t.cost},   {"profit", t.profit}, {"cash", t.cash},         {"momo", t.momo},
        {"card", t.card},   {"credit", t.credit}, {"items", t.items}};
 }
 
-void addSale(salesTotals& t, const SaleRow& s) {
+void addSale(SalesTotals& t, const SaleRow& s) {
   t.count++;
   t.gross = moneyAdd(t.gross, s.subtotal);
   t.discount = moneyAdd(t.discount, s.discount);
@@ -23,8 +23,8 @@ void addSale(salesTotals& t, const SaleRow& s) {
   t.credit = moneyAdd(t.credit, s.credit);
 }
 
-salesTotals salesBetween(querier& q, const std::string& start, const std::string& end) {
-  salesTotals t;
+SalesTotals salesBetween(Querier& q, const std::string& start, const std::string& end) {
+  SalesTotals t;
   LineSpan span(start, end);
   eachSale(q, start, end, [&](const SaleRow& s) {
     span.add(s);

@@ -11,7 +11,7 @@
 
 namespace zemora {
 
-struct salesTotals {
+struct SalesTotals {
   int64_t count = 0;
   int64_t gross = 0;  // sum of subtotal, before discount
   int64_t discount = 0;
@@ -22,12 +22,12 @@ struct salesTotals {
   int64_t items = 0;  // sum of the lines' qty (units as sold)
 };
 
-void to_json(nlohmann::json& j, const salesTotals& t);
+void to_json(nlohmann::json& j, const SalesTotals& t);
 
 // Adds one completed sale (everything but the items).
-void addSale(salesTotals& t, const SaleRow& s);
+void addSale(SalesTotals& t, const SaleRow& s);
 
 // The totals of the completed sales created in [start, end).
-salesTotals salesBetween(querier& q, const std::string& start, const std::string& end);
+SalesTotals salesBetween(Querier& q, const std::string& start, const std::string& end);
 
 }  // namespace zemora

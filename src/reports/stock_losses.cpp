@@ -7,7 +7,7 @@
 
 namespace zemora {
 
-void eachLossOrGain(querier& q, const std::string& start, const std::string& end,
+void eachLossOrGain(Querier& q, const std::string& start, const std::string& end,
                     const std::function<void(const LossMove&)>& fn) {
   // The condition on kind is written exactly as the partial index
   // stock_movements_losses has it, so that the index serves.
@@ -31,13 +31,13 @@ void LossAndGain::add(const LossMove& m) {
   if (m.qty > 0) gain = moneyAdd(gain, value);
 }
 
-LossAndGain lossAndGain(querier& q, const std::string& start, const std::string& end) {
+LossAndGain lossAndGain(Querier& q, const std::string& start, const std::string& end) {
   LossAndGain out;
   eachLossOrGain(q, start, end, [&](const LossMove& m) { out.add(m); });
   return out;
 }
 
-nlohmann::json lossesByReason(querier& q, const std::string& start, const std::string& end) {
+nlohmann::json lossesByReason(Querier& q, const std::string& start, const std::string& end) {
   struct Sum {
     int64_t amount = 0, qty = 0;
   };

@@ -18,7 +18,7 @@ struct LossMove {
 };
 
 // Calls `fn` for each "adjust" or "count" movement made in [start, end).
-void eachLossOrGain(querier& q, const std::string& start, const std::string& end,
+void eachLossOrGain(Querier& q, const std::string& start, const std::string& end,
                     const std::function<void(const LossMove&)>& fn);
 
 struct LossAndGain {
@@ -27,11 +27,11 @@ struct LossAndGain {
   void add(const LossMove& m);
 };
 
-LossAndGain lossAndGain(querier& q, const std::string& start, const std::string& end);
+LossAndGain lossAndGain(Querier& q, const std::string& start, const std::string& end);
 
 // The losses of [start, end) by reason, largest amount first: "reason"
 // ("Stock count shortages" for counts, else the adjustment's reason key,
 // or "adjust" without one), "amount" and "qty" (positive).
-nlohmann::json lossesByReason(querier& q, const std::string& start, const std::string& end);
+nlohmann::json lossesByReason(Querier& q, const std::string& start, const std::string& end);
 
 }  // namespace zemora

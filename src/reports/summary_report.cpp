@@ -15,7 +15,7 @@ Reply summaryReport(Context& ctx, Request& req, const User* user) {
 
   // One pass over the period's sales gives the totals, the voids and the
   // series; the lines are summed by their span of sale ids.
-  salesTotals sales;
+  SalesTotals sales;
   int64_t voidCount = 0, voidTotal = 0;
   DaySeries days;
   LineSpan span(r.start, r.end);

@@ -17,21 +17,21 @@ constexpr size_t kMaxBody = 2 * kMaxDetails;
 }  // namespace
 
 Reply cartEvent(Context& ctx, Request& req, const User* user) {
-  if (req.body().size() > kMaxBody) throw apiErr(400, "The cart event details are too large.");
+  if (req.body().size() > kMaxBody) throw ApiError(400, "The cart event details are too large.");
   json body = readJSON(req);
   std::string action = jsonStr(body, "action");
   if (action != "clear_cart" && action != "reduce_qty" && action != "remove_item")
-    throw apiErr(400, "unknown cart action");
+    throw ApiError(400, "unknown cart action");
   auto it = body.find("details");
   if (it == body.end() || !it->is_object())
-    throw apiErr(400, "Invalid request: \"details\" must be an object");
+    throw ApiError(400, "Invalid request: \"details\" must be an object");
   std::string details;
   try {
     details = it->dump();
   } catch (const json::exception&) {
-    throw apiErr(400, "Invalid request: \"details\" is not valid text");
+    throw ApiError(400, "Invalid request: \"details\" is not valid text");
   }
-  if (details.size() > kMaxDetails) throw apiErr(400, "The cart event details are too large.");
+  if (details.size() > kMaxDetails) throw ApiError(400, "The cart event details are too large.");
   audit(*ctx.db, user, "cart." + action, 0, "", *it);
   return {};
 }

@@ -93,7 +93,7 @@ SaleReq readSaleReq(const Request& req) {
 
   json items = body.contains("items") ? body["items"] : json(nullptr);
   if (!items.is_null() && !items.is_array())
-    throw apiErr(400, "Invalid request: \"items\" must be a list");
+    throw ApiError(400, "Invalid request: \"items\" must be a list");
   std::vector<SaleLine> asked;
   for (const json& it : items.is_array() ? items : json::array()) {
     SaleLine l;
@@ -103,13 +103,13 @@ SaleReq readSaleReq(const Request& req) {
     asked.push_back(l);
   }
 
-  if (asked.empty()) throw apiErr(400, "Add at least one item before completing the sale.");
+  if (asked.empty()) throw ApiError(400, "Add at least one item before completing the sale.");
   if (r.discount < 0 || r.cashGiven < 0 || r.momo < 0 || r.card < 0 || r.credit < 0)
-    throw apiErr(400, "Amounts cannot be negative.");
+    throw ApiError(400, "Amounts cannot be negative.");
   std::map<std::pair<int64_t, int64_t>, size_t> at;  // (product, pack) -> merged line
   for (const SaleLine& l : asked) {
     if (l.qty < 1 || l.qty > kMaxQty)
-      throw apiErr(400, "Each quantity must be a whole number of 1 or more.");
+      throw ApiError(400, "Each quantity must be a whole number of 1 or more.");
     auto [pos, fresh] = at.try_emplace({l.productId, l.packId}, r.lines.size());
     if (fresh) {
       r.lines.push_back(l);
@@ -117,7 +117,8 @@ SaleReq readSaleReq(const Request& req) {
       // Merged lines keep to the same bound as one line.
       SaleLine& m = r.lines[pos->second];
       m.qty += l.qty;
-      if (m.qty > kMaxQty) throw apiErr(400, "Each quantity must be a whole number of 1 or more.");
+      if (m.qty > kMaxQty)
+        throw ApiError(400, "Each quantity must be a whole number of 1 or more.");
     }
   }
   return r;
@@ -142,7 +143,7 @@ void priceLines(Tx& tx, std::vector<SaleLine>& lines, std::vector<int64_t>& orde
               unit = r.text(5);
             });
     if (!found || active == 0)
-      throw apiErr(400, "One of the items is no longer for sale. Remove it and try again.");
+      throw ApiError(400, "One of the items is no longer for sale. Remove it and try again.");
     l.name = name;
     l.price = sell;
     l.size = 1;
@@ -161,7 +162,8 @@ void priceLines(Tx& tx, std::vector<SaleLine>& lines, std::vector<int64_t>& orde
                 packActive = r.integer(4);
               });
       if (!packFound || packActive == 0 || packProduct != l.productId)
-        throw apiErr(400, "One of the pack sizes is no longer for sale. Remove it and try again.");
+        throw ApiError(400,
+                       "One of the pack sizes is no longer for sale. Remove it and try again.");
       l.price = packPrice;
       l.size = packQty;
       l.name = name + " (" + packName + ")";
@@ -185,7 +187,7 @@ Outcome storeSale(Tx& tx, const User& user, SaleReq& r) {
 
   json s = settings(tx);
   std::optional<int64_t> shift = openShiftID(tx, user.id);
-  if (!shift && on(s, "require_shift")) throw apiErr(409, "Start your shift before selling.");
+  if (!shift && on(s, "require_shift")) throw ApiError(409, "Start your shift before selling.");
 
   std::vector<int64_t> order;
   std::map<int64_t, ProdStock> prods;
@@ -203,28 +205,29 @@ Outcome storeSale(Tx& tx, const User& user, SaleReq& r) {
     shortText += p.name + " (" + piecesText(p.stock, p.unit) + " left)";
   }
   if (!shortItems.empty() && !on(s, "allow_negative_stock"))
-    throw apiErr(409, "Not enough stock: " + shortText + ".");
+    throw ApiError(409, "Not enough stock: " + shortText + ".");
 
-  if (r.discount > subtotal) throw apiErr(400, "The discount is bigger than the bill.");
+  if (r.discount > subtotal) throw ApiError(400, "The discount is bigger than the bill.");
   if (r.discount > 0 && !user.IsAdmin() && !on(s, "sales_can_discount"))
-    throw apiErr(403, "Only an admin can give a discount.");
+    throw ApiError(403, "Only an admin can give a discount.");
   int64_t total = subtotal - r.discount;
-  if (total > kMaxAmount) throw apiErr(400, "That amount is too large.");
+  if (total > kMaxAmount) throw ApiError(400, "That amount is too large.");
   if (r.expectedTotal != total)
-    throw apiErr(409, "Prices changed while you were selling. The correct total is " +
-                          str(s, "currency") + " " + formatMoney(total) +
-                          ". Check the bill and try again.");
+    throw ApiError(409, "Prices changed while you were selling. The correct total is " +
+                            str(s, "currency") + " " + formatMoney(total) +
+                            ". Check the bill and try again.");
   int64_t notCash = moneyAdd(moneyAdd(r.momo, r.card), r.credit);
-  if (notCash > total) throw apiErr(400, "MoMo, card and credit together are more than the total.");
+  if (notCash > total)
+    throw ApiError(400, "MoMo, card and credit together are more than the total.");
   int64_t cashDue = total - notCash;
   if (r.cashGiven < cashDue)
-    throw apiErr(400, "Cash given (" + formatMoney(r.cashGiven) +
-                          ") is less than the amount due (" + formatMoney(cashDue) + ").");
+    throw ApiError(400, "Cash given (" + formatMoney(r.cashGiven) +
+                            ") is less than the amount due (" + formatMoney(cashDue) + ").");
   int64_t change = r.cashGiven - cashDue;
   if (change > kMaxChange)
-    throw apiErr(400, "That change amount looks wrong. Check the cash given.");
+    throw ApiError(400, "That change amount looks wrong. Check the cash given.");
   if (r.credit >= 1 && r.customerId <= 0)
-    throw apiErr(400, "Choose the customer who is buying on credit.");
+    throw ApiError(400, "Choose the customer who is buying on credit.");
 
   json customerName = nullStr(r.customerName);
   if (r.customerId > 0) {
@@ -239,12 +242,12 @@ Outcome storeSale(Tx& tx, const User& user, SaleReq& r) {
               limit = row.integer(2);
               active = row.integer(3);
             });
-    if (!found || active == 0) throw apiErr(400, "That customer was not found.");
+    if (!found || active == 0) throw ApiError(400, "That customer was not found.");
     if (r.credit > 0) {
       int64_t after = moneyAdd(balance, r.credit);
       if (limit > 0 && after > limit)
-        throw apiErr(400, name + "'s credit limit is " + formatMoney(limit) +
-                              ". They already owe " + formatMoney(balance) + ".");
+        throw ApiError(400, name + "'s credit limit is " + formatMoney(limit) +
+                                ". They already owe " + formatMoney(balance) + ".");
     }
     if (customerName.is_null()) customerName = nullStr(name);
   }

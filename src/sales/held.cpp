@@ -32,7 +32,7 @@ Reply holdSale(Context& ctx, Request& req, const User* user) {
   std::string label = jsonStr(body, "label");
   std::string payload = jsonStr(body, "payload");
   if (payload.size() < kMinPayload || payload.size() > kMaxPayload)
-    throw apiErr(400, "Nothing to hold.");
+    throw ApiError(400, "Nothing to hold.");
   checkLength(trim(label), kMaxName, "label");
   int64_t id =
       ctx.db->insert("INSERT INTO held_sales(user_id, created_at, label, payload) VALUES(?,?,?,?)",

@@ -75,10 +75,10 @@ Reply saleView(Context& ctx, Request& req, const User* user, int64_t id) {
         "WHERE s.id = ?",
         {id});
   } catch (const NoRows&) {
-    throw apiErr(404, "Sale not found");
+    throw ApiError(404, "Sale not found");
   }
   if (!admin) {
-    if (sale["user_id"] != user->id) throw apiErr(403, "You can only open your own sales.");
+    if (sale["user_id"] != user->id) throw ApiError(403, "You can only open your own sales.");
     sale.erase("cost_total");
   }
   std::string cols = "id, product_id, name, qty, unit_price, line_total, pack_id, pack_qty";

@@ -9,7 +9,7 @@
 
 namespace zemora {
 
-void recordPrint(querier& q, const User* user, int64_t saleId) {
+void recordPrint(Querier& q, const User* user, int64_t saleId) {
   std::optional<int64_t> before;
   int64_t receiptNo = 0;
   q.each(
@@ -19,7 +19,7 @@ void recordPrint(querier& q, const User* user, int64_t saleId) {
         before = r.integer(0);
         receiptNo = r.integer(1);
       });
-  if (!before) throw apiErr(404, "Sale not found");
+  if (!before) throw ApiError(404, "Sale not found");
   if (*before > 0)
     audit(q, user, "sale.reprint", saleId, "sale", {{"receipt_no", receiptNo}, {"copy", *before}});
 }

@@ -11,7 +11,7 @@ namespace zemora {
 
 // Counts one print of sale `saleId`; 404 "Sale not found" for an unknown
 // sale. Runs outside any transaction (one statement, then the audit).
-void recordPrint(querier& q, const User* user, int64_t saleId);
+void recordPrint(Querier& q, const User* user, int64_t saleId);
 
 // POST /api/sales/{id}/printed: the web client printed the receipt itself.
 Reply markPrinted(Context& ctx, Request& req, const User* user);

@@ -86,11 +86,11 @@ int receiptWidth(const std::string& setting) {
   return static_cast<int>(*w);
 }
 
-Receipt buildReceipt(querier& q, int64_t saleId) {
+Receipt buildReceipt(Querier& q, int64_t saleId) {
   return buildReceipt(q, saleId, settings(q));
 }
 
-Receipt buildReceipt(querier& q, int64_t saleId, const json& all) {
+Receipt buildReceipt(Querier& q, int64_t saleId, const json& all) {
   Receipt r;
   r.saleId = saleId;
   bool found = false;

@@ -45,10 +45,10 @@ void to_json(ordered_json& j, const Receipt& r);
 
 // The receipt of sale `saleId`; throws NoRows when there is no such sale.
 // Only reads, so it runs on the pool or inside a transaction.
-Receipt buildReceipt(querier& q, int64_t saleId);
+Receipt buildReceipt(Querier& q, int64_t saleId);
 // The same with the shop settings (`settings` of the settings store) already
 // read by the caller.
-Receipt buildReceipt(querier& q, int64_t saleId, const json& settings);
+Receipt buildReceipt(Querier& q, int64_t saleId, const json& settings);
 
 // "2024-03-05 14:07:09" -> "Tuesday, 05-Mar-2024 2:07:09 PM"; text that is
 // not such a time comes back unchanged.

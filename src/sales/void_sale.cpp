@@ -39,7 +39,7 @@ Reply voidSale(Context& ctx, NudgeQueue& online, Request& req, const User* user)
   int64_t id = pathID(req, "id");
   json body = readJSON(req);
   std::string reason = trim(jsonStr(body, "reason"));
-  if (reason.size() < 3) throw apiErr(400, "Write the reason for cancelling this sale.");
+  if (reason.size() < 3) throw ApiError(400, "Write the reason for cancelling this sale.");
   checkLength(reason, kMaxNote, "reason");
 
   withTx(*ctx.db, [&](Tx& tx) {
@@ -59,8 +59,8 @@ Reply voidSale(Context& ctx, NudgeQueue& online, Request& req, const User* user)
           customerId = r.isNull(4) ? 0 : r.integer(4);
           if (!r.isNull(5)) saleShift = r.integer(5);
         });
-    if (!found) throw apiErr(404, "Sale not found");
-    if (status != "completed") throw apiErr(409, "This sale was already cancelled.");
+    if (!found) throw ApiError(404, "Sale not found");
+    if (status != "completed") throw ApiError(409, "This sale was already cancelled.");
 
     std::optional<int64_t> shift = refundShift(tx, saleShift, user->id);
     tx.exec(

@@ -22,8 +22,8 @@ Reply adjustStock(Context& ctx, Request& req, const User* user) {
   std::string noteSent = jsonStr(body, "note");
 
   const AdjustReason* reason = findAdjustReason(reasonKey);
-  if (!reason) throw apiErr(400, "Choose a reason for the change.");
-  if (qty == 0) throw apiErr(400, "Enter how many to add or remove.");
+  if (!reason) throw ApiError(400, "Choose a reason for the change.");
+  if (qty == 0) throw ApiError(400, "Enter how many to add or remove.");
   stock::boundQty(qty);
   std::string extra = trim(noteSent);
   stock::boundText(extra, stock::kMaxNote, "The note is too long.");
@@ -35,7 +35,7 @@ Reply adjustStock(Context& ctx, Request& req, const User* user) {
     int64_t value = moneyMul(qty, cost);
     int64_t after = 0;
     if (__builtin_add_overflow(p["stock"].get<int64_t>(), qty, &after))
-      throw apiErr(400, "That quantity is too large.");
+      throw ApiError(400, "That quantity is too large.");
     moveStock(tx, StockMove{.productId = productId,
                             .qty = qty,
                             .kind = "adjust",

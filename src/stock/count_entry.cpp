@@ -21,7 +21,7 @@ Reply startCount(Context& ctx, Request& req, const User* user) {
 
   int64_t id = withTx(*ctx.db, [&](Tx& tx) {
     if (tx.queryInt("SELECT 1 FROM stock_counts WHERE status = 'open' LIMIT 1"))
-      throw apiErr(409, "A stock count is already in progress. Finish or cancel it first.");
+      throw ApiError(409, "A stock count is already in progress. Finish or cancel it first.");
     int64_t countId = tx.insert(
         "INSERT INTO stock_counts(started_at, started_by, status, title) VALUES(?,?,'open',?)",
         {nowStr(), user->id, title});
@@ -35,7 +35,7 @@ Reply startCount(Context& ctx, Request& req, const User* user) {
     }
     int64_t items = tx.exec(sql, args);
     // Thrown inside the transaction, so the empty count goes with it.
-    if (items == 0) throw apiErr(400, "There are no products to count.");
+    if (items == 0) throw ApiError(400, "There are no products to count.");
     audit(tx, user, "stockcount.start", countId, "stock_count",
           {{"title", title}, {"items", items}});
     return countId;
@@ -51,13 +51,13 @@ Reply setCounted(Context& ctx, Request& req, const User* user) {
   int64_t productId = pathID(req, "pid");
   json body = readJSON(req);
   std::optional<int64_t> counted = jsonOptInt(body, "counted");
-  if (counted && *counted < 0) throw apiErr(400, "A count cannot be negative.");
+  if (counted && *counted < 0) throw ApiError(400, "A count cannot be negative.");
   if (counted) stock::boundQty(*counted);
 
   withTx(*ctx.db, [&](Tx& tx) {
     auto status = tx.queryText("SELECT status FROM stock_counts WHERE id = ?", {id});
     if (!status) throw NoRows();
-    if (*status != "open") throw apiErr(409, "This stock count is closed.");
+    if (*status != "open") throw ApiError(409, "This stock count is closed.");
     int64_t changed;
     if (counted) {
       changed = tx.exec(
@@ -73,7 +73,7 @@ Reply setCounted(Context& ctx, Request& req, const User* user) {
           "WHERE count_id = ? AND product_id = ?",
           {id, productId});
     }
-    if (changed == 0) throw apiErr(404, "That product in this count not found");
+    if (changed == 0) throw ApiError(404, "That product in this count not found");
     // The count becomes the stock when it completes: held to the same worth.
     if (counted)
       tx.each("SELECT cost_price, sell_price FROM products WHERE id = ?", {productId},

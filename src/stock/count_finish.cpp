@@ -61,7 +61,7 @@ Reply finishCount(Context& ctx, Request& req, const User* user) {
   return withTx(*ctx.db, [&](Tx& tx) -> Reply {
     auto status = tx.queryText("SELECT status FROM stock_counts WHERE id = ?", {id});
     if (!status) throw NoRows();
-    if (*status != "open") throw apiErr(409, "This stock count is already closed.");
+    if (*status != "open") throw ApiError(409, "This stock count is already closed.");
     const char* close =
         "UPDATE stock_counts SET status = ?, finished_at = ?, finished_by = ?, note = ? "
         "WHERE id = ?";

@@ -15,7 +15,7 @@ constexpr int kMaxCounts = 200;
 
 // Values of the differences found so far in the counts from `firstId` on:
 // count id -> {short value, over value}, both at cost.
-std::map<int64_t, std::pair<int64_t, int64_t>> countValues(querier& q, int64_t firstId) {
+std::map<int64_t, std::pair<int64_t, int64_t>> countValues(Querier& q, int64_t firstId) {
   std::map<int64_t, std::pair<int64_t, int64_t>> out;
   q.each(
       "SELECT count_id, counted - expected, unit_cost FROM stock_count_items "
@@ -63,7 +63,7 @@ Reply getCount(Context& ctx, Request& req, const User* user) {
         "LEFT JOIN users fu ON fu.id = c.finished_by WHERE c.id = ?",
         {id});
   } catch (const NoRows&) {
-    throw apiErr(404, "Stock count not found");
+    throw ApiError(404, "Stock count not found");
   }
   // Cashiers count blind: what the system expects, and what it is worth,
   // is only ever read for an admin.

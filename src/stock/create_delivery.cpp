@@ -60,8 +60,8 @@ std::vector<DeliveryLine> readLines(const json& body) {
 // Every line before anything is written; the first failing line decides.
 void checkLines(const std::vector<DeliveryLine>& lines) {
   for (const DeliveryLine& l : lines) {
-    if (l.qty < 1) throw apiErr(400, "Quantities must be 1 or more.");
-    if (l.unitCost < 0) throw apiErr(400, "Cost prices cannot be negative.");
+    if (l.qty < 1) throw ApiError(400, "Quantities must be 1 or more.");
+    if (l.unitCost < 0) throw ApiError(400, "Cost prices cannot be negative.");
     stock::boundQty(l.qty);
     stock::boundMoney(l.unitCost);
     if (l.sellPrice && *l.sellPrice >= 0) stock::boundMoney(*l.sellPrice);  // below 0: no change
@@ -74,7 +74,7 @@ ProductNow readProduct(Tx& tx, int64_t id) {
           [&](const Row& r) {
             p = ProductNow{r.text(0), r.integer(1), r.integer(2), r.integer(3)};
           });
-  if (!p) throw apiErr(400, "One of the products no longer exists.");
+  if (!p) throw ApiError(400, "One of the products no longer exists.");
   return *p;
 }
 
@@ -97,7 +97,7 @@ Pieces packLine(Tx& tx, const Delivery& d, const DeliveryLine& l, const ProductN
           {l.packId, l.productId}, [&](const Row& r) {
             pk = PackNow{r.text(0), r.integer(1), r.integer(2)};
           });
-  if (!pk || pk->perPack < 1) throw apiErr(400, "One of the pack sizes no longer exists.");
+  if (!pk || pk->perPack < 1) throw ApiError(400, "One of the pack sizes no longer exists.");
 
   if (d.admin && l.sellPrice && *l.sellPrice >= 0 && *l.sellPrice != pk->sell) {
     tx.exec("UPDATE product_packs SET sell_price = ?, updated_at = ? WHERE id = ?",
@@ -163,7 +163,7 @@ int64_t receiveLine(Tx& tx, const Delivery& d, const DeliveryLine& l) {
 
 Reply createDelivery(Context& ctx, Request& req, const User* user) {
   if (!IsAdmin(user) && setting(*ctx.db, "sales_can_receive") != "1")
-    throw apiErr(403, "Only an admin can receive stock.");
+    throw ApiError(403, "Only an admin can receive stock.");
   json body = readJSON(req);
   std::string supplierSent = jsonStr(body, "supplier");
   std::string invoiceSent = jsonStr(body, "invoice_no");
@@ -171,7 +171,7 @@ Reply createDelivery(Context& ctx, Request& req, const User* user) {
   std::string costMode = jsonStr(body, "cost_mode");
   std::vector<DeliveryLine> lines = readLines(body);
 
-  if (lines.empty()) throw apiErr(400, "Add the items that arrived.");
+  if (lines.empty()) throw ApiError(400, "Add the items that arrived.");
   checkLines(lines);
   std::string supplier = trim(supplierSent);
   stock::boundText(supplier, stock::kMaxName, "The supplier name is too long.");

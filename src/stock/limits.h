@@ -22,7 +22,7 @@ using zemora::kMaxNote;
 using zemora::kMaxRef;
 
 inline void tooLarge() {
-  throw apiErr(400, "That amount is too large.");
+  throw ApiError(400, "That amount is too large.");
 }
 
 // An amount of money of either sign; 400 when its size is past the bound.
@@ -33,13 +33,13 @@ inline int64_t boundMoney(int64_t v) {
 
 // A quantity or a stock level of either sign.
 inline int64_t boundQty(int64_t v) {
-  if (v > kMaxQty || v < -kMaxQty) throw apiErr(400, "That quantity is too large.");
+  if (v > kMaxQty || v < -kMaxQty) throw ApiError(400, "That quantity is too large.");
   return v;
 }
 
 // A free text of at most `max` characters; `tooLong` is the refusal.
 inline const std::string& boundText(const std::string& s, size_t max, const char* tooLong) {
-  if (codePoints(s) > max) throw apiErr(400, tooLong);
+  if (codePoints(s) > max) throw ApiError(400, tooLong);
   return s;
 }
 

@@ -5,7 +5,7 @@
 
 namespace zemora {
 
-void audit(querier& q, const User* user, const std::string& action, int64_t entityId,
+void audit(Querier& q, const User* user, const std::string& action, int64_t entityId,
            const std::string& entity, const json& details) {
   json detailText = nullptr;
   if (details.is_string()) {

@@ -15,7 +15,7 @@ namespace zemora {
 // Inside a transaction (a `Tx`) a failed write throws, so the record exists
 // exactly when the change it describes does. On the pool a failure is
 // logged as "audit write failed: ..." and the caller goes on.
-void audit(querier& q, const User* user, const std::string& action, int64_t entityId,
+void audit(Querier& q, const User* user, const std::string& action, int64_t entityId,
            const std::string& entity, const json& details = nullptr);
 
 }  // namespace zemora

@@ -173,9 +173,9 @@ json Row::value(int i) const {
   }
 }
 
-// --- querier -------------------------------------------------------------
+// --- Querier -------------------------------------------------------------
 
-int64_t querier::exec(std::string_view sql, const Args& args) {
+int64_t Querier::exec(std::string_view sql, const Args& args) {
   Lent lent{this, acquire()};
   Conn& c = lent.c;
   Conn::Stmt st(c, sql);
@@ -185,7 +185,7 @@ int64_t querier::exec(std::string_view sql, const Args& args) {
   return sqlite3_changes64(c.handle());
 }
 
-void querier::execScript(const std::string& sql) {
+void Querier::execScript(const std::string& sql) {
   Lent lent{this, acquire()};
   char* err = nullptr;
   if (sqlite3_exec(lent.c.handle(), sql.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -195,7 +195,7 @@ void querier::execScript(const std::string& sql) {
   }
 }
 
-int64_t querier::insert(std::string_view sql, const Args& args) {
+int64_t Querier::insert(std::string_view sql, const Args& args) {
   Lent lent{this, acquire()};
   Conn& c = lent.c;
   Conn::Stmt st(c, sql);
@@ -205,7 +205,7 @@ int64_t querier::insert(std::string_view sql, const Args& args) {
   return sqlite3_last_insert_rowid(c.handle());
 }
 
-void querier::each(std::string_view sql, const Args& args,
+void Querier::each(std::string_view sql, const Args& args,
                    const std::function<void(const Row&)>& fn) {
   Lent lent{this, acquire()};
   Conn& c = lent.c;
@@ -215,7 +215,7 @@ void querier::each(std::string_view sql, const Args& args,
   while (st.step()) fn(row);
 }
 
-json querier::queryMaps(std::string_view sql, const Args& args) {
+json Querier::queryMaps(std::string_view sql, const Args& args) {
   json rows = json::array();
   each(sql, args, [&](const Row& r) {
     json obj = json::object();
@@ -225,13 +225,13 @@ json querier::queryMaps(std::string_view sql, const Args& args) {
   return rows;
 }
 
-json querier::queryMap(std::string_view sql, const Args& args) {
+json Querier::queryMap(std::string_view sql, const Args& args) {
   json rows = queryMaps(sql, args);
   if (rows.empty()) throw NoRows();
   return std::move(rows[0]);
 }
 
-int64_t querier::queryInt(std::string_view sql, const Args& args) {
+int64_t Querier::queryInt(std::string_view sql, const Args& args) {
   int64_t v = 0;
   bool first = true;
   each(sql, args, [&](const Row& r) {
@@ -241,7 +241,7 @@ int64_t querier::queryInt(std::string_view sql, const Args& args) {
   return v;
 }
 
-std::optional<std::string> querier::queryText(std::string_view sql, const Args& args) {
+std::optional<std::string> Querier::queryText(std::string_view sql, const Args& args) {
   std::optional<std::string> v;
   bool first = true;
   each(sql, args, [&](const Row& r) {

@@ -53,9 +53,9 @@ class Row {
 
 // What both the pool and an open transaction offer, so that helpers run the
 // same inside and outside a transaction.
-class querier {
+class Querier {
  public:
-  virtual ~querier() = default;
+  virtual ~Querier() = default;
 
   // Runs one statement; returns the number of rows it changed.
   int64_t exec(std::string_view sql, const Args& args = {});
@@ -82,7 +82,7 @@ class querier {
  private:
   // Gives the lent connection back on every way out.
   struct Lent {
-    querier* q;
+    Querier* q;
     Conn& c;
     ~Lent() { q->release(c); }
   };
@@ -98,7 +98,7 @@ class Tx;
 
 // A pool of connections to one database file. Every new connection runs
 // `onConnect`; every transaction begins immediately (takes the write lock).
-class Pool : public querier {
+class Pool : public Querier {
  public:
   Pool(std::string uri, std::string onConnect);
   ~Pool() override;
@@ -141,7 +141,7 @@ class Pool : public querier {
 // An open transaction on one connection of the pool. Opened while the same
 // thread already has one open on the pool, it is a savepoint inside that one
 // (it commits into it, or rolls back only its own changes).
-class Tx : public querier {
+class Tx : public Querier {
  public:
   explicit Tx(Pool& pool);  // waits its turn, then BEGIN IMMEDIATE
   ~Tx() override;           // rolls back unless committed

@@ -94,8 +94,8 @@ void checkSettingValue(const std::string& key, const std::string& value) {
   if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) return;
   auto v = parseInt64(value);
   if (v && *v <= kMaxCount && *v >= -kMaxCount) return;
-  if (key == "receipt_start_no") throw apiErr(400, "The first receipt number is too large.");
-  throw apiErr(400, "That number is too large.");
+  if (key == "receipt_start_no") throw ApiError(400, "The first receipt number is too large.");
+  throw ApiError(400, "That number is too large.");
 }
 
 namespace {
@@ -123,7 +123,7 @@ bool storable(const std::string& key, const std::string& value) {
   if (value != trim(value) || !validUtf8(value)) return false;
   try {
     checkSettingValue(key, value);
-  } catch (const apiErr&) {
+  } catch (const ApiError&) {
     return false;
   }
   return true;
@@ -131,7 +131,7 @@ bool storable(const std::string& key, const std::string& value) {
 
 }  // namespace
 
-json programSettings(querier* q) {
+json programSettings(Querier* q) {
   json out = json::object();
   for (const char* key :
        {"update_feed", "auto_update", "update_notes_version", "update_notes", "app_version"})
@@ -139,7 +139,7 @@ json programSettings(querier* q) {
   return out;
 }
 
-void ensureSettings(querier& q) {
+void ensureSettings(Querier& q) {
   for (const char* key : kRetired) q.exec("DELETE FROM settings WHERE key = ?", {key});
   for (const auto& [key, value] : settingDefaults()) {
     q.exec("INSERT OR IGNORE INTO settings(key, value) VALUES(?, ?)", {key, value});
@@ -157,7 +157,7 @@ void ensureSettings(querier& q) {
   }
 }
 
-json settings(querier& q) {
+json settings(Querier& q) {
   json out = json::object();
   auto& all = out.get_ref<json::object_t&>();
   q.each("SELECT key, value FROM settings", {},
@@ -167,7 +167,7 @@ json settings(querier& q) {
   return out;
 }
 
-json clientSettings(querier& q) {
+json clientSettings(Querier& q) {
   json all = settings(q);
   json out = json::object();
   for (auto& [key, value] : all.items())
@@ -181,7 +181,7 @@ std::string defaultSetting(const std::string& key) {
   return "";
 }
 
-std::string setting(querier& q, const std::string& key) {
+std::string setting(Querier& q, const std::string& key) {
   try {
     if (auto v = q.queryText("SELECT value FROM settings WHERE key = ?", {key})) return *v;
   } catch (const std::exception&) {
@@ -190,11 +190,11 @@ std::string setting(querier& q, const std::string& key) {
   return defaultSetting(key);
 }
 
-int64_t settingInt(querier& q, const std::string& key) {
+int64_t settingInt(Querier& q, const std::string& key) {
   return parseInt64(setting(q, key)).value_or(0);
 }
 
-void setSettings(querier& q, const json& pairs) {
+void setSettings(Querier& q, const json& pairs) {
   for (auto& [key, value] : pairs.items()) {
     q.exec(
         "INSERT INTO settings(key, value) VALUES(?, ?) "

@@ -24,27 +24,27 @@ bool isOnlineStateKey(const std::string& key);
 // data (where updates come from, what was fetched, which version ran):
 // values of the copy that runs them, which a restore never takes from the
 // restored file. The current values, or the defaults for no database.
-json programSettings(querier* q);
+json programSettings(Querier* q);
 
 // Puts every default key in place, leaving existing values alone; a stored
 // value that the key's writer could never have stored (a file from
 // elsewhere) is replaced by the default and logged.
-void ensureSettings(querier& q);
+void ensureSettings(Querier& q);
 
 // Defaults with every stored row on top (rows win; unknown keys included).
-json settings(querier& q);
+json settings(Querier& q);
 
 // The merged settings without the online state keys.
-json clientSettings(querier& q);
+json clientSettings(Querier& q);
 
 // The key's default; "" for an unknown key.
 std::string defaultSetting(const std::string& key);
 
 // The stored value, or the default ("" for an unknown key) on any failure.
-std::string setting(querier& q, const std::string& key);
+std::string setting(Querier& q, const std::string& key);
 
 // `setting` as a whole number; 0 when it is not one.
-int64_t settingInt(querier& q, const std::string& key);
+int64_t settingInt(Querier& q, const std::string& key);
 
 // Refuses (400) a value that an editable key may not hold: a text longer
 // than any shop needs, or a whole number past the count bound of
@@ -52,6 +52,6 @@ int64_t settingInt(querier& q, const std::string& key);
 void checkSettingValue(const std::string& key, const std::string& value);
 
 // Writes every pair (insert or update).
-void setSettings(querier& q, const json& pairs);
+void setSettings(Querier& q, const json& pairs);
 
 }  // namespace zemora

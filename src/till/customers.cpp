@@ -13,23 +13,23 @@ namespace zemora {
 namespace {
 
 // The body of create and update.
-struct customerReq {
+struct CustomerReq {
   std::string name, phone, note;
   int64_t credit_limit = 0;
   bool hasActive = false;
   bool active = true;
 };
 
-customerReq readCustomer(const Request& req) {
+CustomerReq readCustomer(const Request& req) {
   json body = readJSON(req);
-  customerReq c;
+  CustomerReq c;
   c.name = collapseSpaces(jsonStr(body, "name"));
   c.phone = jsonStr(body, "phone");
   c.note = jsonStr(body, "note");
   c.credit_limit = jsonMoney(body, "credit_limit");
   c.hasActive = body.contains("active") && !body["active"].is_null();
   c.active = c.hasActive ? jsonBool(body, "active") : true;
-  if (c.name.size() < 2) throw apiErr(400, "Enter the customer's name.");
+  if (c.name.size() < 2) throw ApiError(400, "Enter the customer's name.");
   checkLength(c.name, kMaxName, "name");
   checkLength(trim(c.phone), kMaxPhone, "phone number");
   checkLength(trim(c.note), kMaxNote, "note");
@@ -59,7 +59,7 @@ Reply listCustomers(Context& ctx, Request& req, const User* user) {
 }
 
 Reply createCustomer(Context& ctx, Request& req, const User* user) {
-  customerReq c = readCustomer(req);
+  CustomerReq c = readCustomer(req);
   // Only an admin decides how much credit a customer gets.
   if (!IsAdmin(user)) c.credit_limit = 0;
   int64_t id = withTx(*ctx.db, [&](Tx& tx) {
@@ -95,12 +95,13 @@ Reply getCustomer(Context& ctx, Request& req, const User* user) {
 
 Reply updateCustomer(Context& ctx, Request& req, const User* user) {
   int64_t id = pathID(req, "id");
-  customerReq c = readCustomer(req);
+  CustomerReq c = readCustomer(req);
   withTx(*ctx.db, [&](Tx& tx) {
     // An unknown customer is a 404 rather than a silent success.
     json was = tx.queryMap("SELECT balance FROM customers WHERE id = ?", {id});
     if (!c.active && was["balance"].get<int64_t>() != 0) {
-      throw apiErr(409, "This customer still owes money. Clear the balance before removing them.");
+      throw ApiError(409,
+                     "This customer still owes money. Clear the balance before removing them.");
     }
     tx.exec(
         "UPDATE customers SET name = ?, phone = ?, note = ?, credit_limit = ?, active = ? "
@@ -118,7 +119,7 @@ Reply customerPayment(Context& ctx, Request& req, const User* user) {
   int64_t amount = jsonMoney(body, "amount");
   std::string method = jsonStr(body, "method");
   std::string note = jsonStr(body, "note");
-  if (amount <= 0) throw apiErr(400, "Enter the amount paid.");
+  if (amount <= 0) throw ApiError(400, "Enter the amount paid.");
   checkLength(trim(note), kMaxNote, "note");
   if (method != "cash" && method != "momo" && method != "card") method = "cash";
 
@@ -127,7 +128,7 @@ Reply customerPayment(Context& ctx, Request& req, const User* user) {
     std::string name = cust["name"].get<std::string>();
     int64_t owed = cust["balance"].get<int64_t>();
     if (amount > owed) {
-      throw apiErr(400, strf("%s only owes %s.", name.c_str(), formatMoney(owed).c_str()));
+      throw ApiError(400, strf("%s only owes %s.", name.c_str(), formatMoney(owed).c_str()));
     }
     // Cash goes into the receiver's drawer when a shift is open; none is needed.
     json shift = nullptr;

@@ -44,14 +44,14 @@ Reply createExpense(Context& ctx, Request& req, const User* user) {
   std::string method = jsonStr(body, "method");
   std::string spentOn = jsonStr(body, "spent_on");
 
-  if (amount <= 0) throw apiErr(400, "Enter the amount spent.");
-  if (category.empty()) throw apiErr(400, "Choose what the money was spent on.");
+  if (amount <= 0) throw ApiError(400, "Enter the amount spent.");
+  if (category.empty()) throw ApiError(400, "Choose what the money was spent on.");
   checkLength(category, kMaxName, "category");
   checkLength(trim(description), kMaxNote, "description");
   if (method != "drawer" && method != "momo" && method != "other") method = "drawer";
   if (spentOn.empty()) spentOn = todayStr();
   auto day = parseDay(spentOn);
-  if (!day) throw apiErr(400, "Invalid date.");
+  if (!day) throw ApiError(400, "Invalid date.");
   spentOn = *day;
   // A cashier only pays out of their own drawer, today.
   if (!IsAdmin(user)) {
@@ -60,7 +60,7 @@ Reply createExpense(Context& ctx, Request& req, const User* user) {
   }
   // Every list and report ends today: a later day would count nowhere, while
   // a drawer pay-out already lowered the shift's cash.
-  if (spentOn > todayStr()) throw apiErr(400, "The date cannot be after today.");
+  if (spentOn > todayStr()) throw ApiError(400, "The date cannot be after today.");
 
   int64_t id = withTx(*ctx.db, [&](Tx& tx) {
     json shift = nullptr;
@@ -68,7 +68,7 @@ Reply createExpense(Context& ctx, Request& req, const User* user) {
       if (auto open = openShiftID(tx, user->id)) {
         shift = *open;
       } else if (!IsAdmin(user)) {
-        throw apiErr(409, "Start your shift before paying money out of the drawer.");
+        throw ApiError(409, "Start your shift before paying money out of the drawer.");
       }
     }
     int64_t newId = tx.insert(

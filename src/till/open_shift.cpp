@@ -2,7 +2,7 @@
 
 namespace zemora {
 
-std::optional<int64_t> openShiftID(querier& q, int64_t userId) {
+std::optional<int64_t> openShiftID(Querier& q, int64_t userId) {
   std::optional<int64_t> id;
   q.each("SELECT id FROM shifts WHERE user_id = ? AND status = 'open' ORDER BY id DESC LIMIT 1",
          {userId}, [&](const Row& r) { id = r.integer(0); });

@@ -8,6 +8,6 @@
 
 namespace zemora {
 
-std::optional<int64_t> openShiftID(querier& q, int64_t userId);
+std::optional<int64_t> openShiftID(Querier& q, int64_t userId);
 
 }  // namespace zemora

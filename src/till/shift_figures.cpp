@@ -5,7 +5,7 @@
 
 namespace zemora {
 
-void to_json(nlohmann::json& j, const shiftFigures& f) {
+void to_json(nlohmann::json& j, const ShiftFigures& f) {
   j = {{"opening_float", f.opening_float},
        {"sales_count", f.sales_count},
        {"sales_total", f.sales_total},
@@ -20,7 +20,7 @@ void to_json(nlohmann::json& j, const shiftFigures& f) {
        {"void_count", f.void_count}};
 }
 
-nlohmann::json cashierFigures(const shiftFigures& f) {
+nlohmann::json cashierFigures(const ShiftFigures& f) {
   return {{"sales_count", f.sales_count},
           {"sales_total", f.sales_total},
           {"momo_sales", f.momo_sales},
@@ -29,8 +29,8 @@ nlohmann::json cashierFigures(const shiftFigures& f) {
 
 // Sums are taken row by row with checked arithmetic, so a total that would
 // not fit is refused instead of failing inside SQLite.
-shiftFigures shiftSummary(querier& q, int64_t shiftId) {
-  shiftFigures f;
+ShiftFigures shiftSummary(Querier& q, int64_t shiftId) {
+  ShiftFigures f;
   bool found = false;
   q.each("SELECT opening_float FROM shifts WHERE id = ?", {shiftId}, [&](const Row& r) {
     f.opening_float = r.integer(0);

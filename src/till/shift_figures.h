@@ -9,7 +9,7 @@
 
 namespace zemora {
 
-struct shiftFigures {
+struct ShiftFigures {
   int64_t opening_float = 0;
   int64_t sales_count = 0;   // completed sales
   int64_t sales_total = 0;   // totals of completed sales
@@ -24,13 +24,13 @@ struct shiftFigures {
   int64_t void_count = 0;
 };
 
-void to_json(nlohmann::json& j, const shiftFigures& f);
+void to_json(nlohmann::json& j, const ShiftFigures& f);
 
 // The figures of shift `shiftId`. An unknown shift throws NoRows; a sum that
 // does not fit in 64 bits is the 400 of util/money.h.
-shiftFigures shiftSummary(querier& q, int64_t shiftId);
+ShiftFigures shiftSummary(Querier& q, int64_t shiftId);
 
 // The figures a cashier may see: everything but the drawer's expected cash.
-nlohmann::json cashierFigures(const shiftFigures& f);
+nlohmann::json cashierFigures(const ShiftFigures& f);
 
 }  // namespace zemora

@@ -25,7 +25,7 @@ Reply currentShift(Context& ctx, Request& req, const User* user) {
   if (!id) return json{{"shift", nullptr}};
   json shift =
       db.queryMap("SELECT id, opened_at, opening_float, status FROM shifts WHERE id = ?", {*id});
-  shiftFigures f = shiftSummary(db, *id);
+  ShiftFigures f = shiftSummary(db, *id);
   // A cashier counts the drawer without being told what it should hold.
   json figures = IsAdmin(user) ? json(f) : cashierFigures(f);
   return json{{"shift", shift}, {"figures", figures}};
@@ -34,7 +34,7 @@ Reply currentShift(Context& ctx, Request& req, const User* user) {
 Reply openShift(Context& ctx, Request& req, const User* user) {
   json body = readJSON(req);
   int64_t openingFloat = jsonMoney(body, "opening_float");
-  if (openingFloat < 0) throw apiErr(400, "The starting cash cannot be negative.");
+  if (openingFloat < 0) throw ApiError(400, "The starting cash cannot be negative.");
   int64_t id = withTx(*ctx.db, [&](Tx& tx) {
     // One open shift per user: the check and the insert share the write lock.
     if (auto open = openShiftID(tx, user->id)) return *open;
@@ -53,7 +53,7 @@ Reply closeShift(Context& ctx, Request& req, const User* user) {
   bool counted = body.contains("counted_cash") && !body["counted_cash"].is_null();
   int64_t countedCash = jsonMoney(body, "counted_cash");
   if (!counted || countedCash < 0) {
-    throw apiErr(400, "Count the cash in the drawer and enter the amount.");
+    throw ApiError(400, "Count the cash in the drawer and enter the amount.");
   }
   checkLength(trim(note), kMaxNote, "note");
   return withTx(*ctx.db, [&](Tx& tx) {
@@ -65,13 +65,13 @@ Reply closeShift(Context& ctx, Request& req, const User* user) {
       status = r.text(1);
       found = true;
     });
-    if (!found) throw apiErr(404, "Shift not found");
+    if (!found) throw ApiError(404, "Shift not found");
     if (owner != user->id && !IsAdmin(user)) {
-      throw apiErr(403, "You can only close your own shift.");
+      throw ApiError(403, "You can only close your own shift.");
     }
-    if (status != "open") throw apiErr(409, "This shift is already closed.");
+    if (status != "open") throw ApiError(409, "This shift is already closed.");
 
-    shiftFigures f = shiftSummary(tx, id);
+    ShiftFigures f = shiftSummary(tx, id);
     int64_t variance = moneySub(countedCash, f.expected_cash);
     tx.exec(
         "UPDATE shifts SET status = 'closed', closed_at = ?, closed_by = ?, counted_cash = ?, "

@@ -34,7 +34,7 @@ std::string describe(const UpdateInfo& i) {
 
 }  // namespace
 
-UpdateSettings updateSettings(querier* db) {
+UpdateSettings updateSettings(Querier* db) {
   UpdateSettings s;
   std::string feed, autoFlag;
   if (db) {

@@ -26,7 +26,7 @@ struct UpdateSettings {
 };
 
 // The settings from an open database, or the built-in defaults for none.
-UpdateSettings updateSettings(querier* db);
+UpdateSettings updateSettings(Querier* db);
 // The same under the read side of `Context::mu`.
 UpdateSettings updateSettings(Context& ctx);
 

@@ -15,14 +15,14 @@ namespace zemora {
 Reply checkUpdateNow(Context& ctx, Updater& u, Request& req, const User* user) {
   UpdateSettings s = updateSettings(ctx.db.get());
   if (s.feed.empty())
-    throw apiErr(400, strf("This copy of %s cannot check for updates.", kDisplayName));
+    throw ApiError(400, strf("This copy of %s cannot check for updates.", kDisplayName));
   std::string newFeed;
   try {
     newFeed = checkUpdate(ctx, u, s, &u.closing);
   } catch (const std::exception&) {
-    throw apiErr(400, strf("Could not reach the %s website. Check the internet connection and "
-                           "try again.",
-                           kDisplayName));
+    throw ApiError(400, strf("Could not reach the %s website. Check the internet connection and "
+                             "try again.",
+                             kDisplayName));
   }
   if (!newFeed.empty()) moveFeed(*ctx.db, newFeed);
   return json{{"update", updateStatus(u)}, {"version", kVersion}};
@@ -35,16 +35,17 @@ Reply downloadUpdateNow(Context& ctx, Updater& u, Request& req, const User* user
   }
   startDownload(ctx, u);
   json status = updateStatus(u);
-  if (status.is_null()) throw apiErr(400, "There is no new version waiting.");
+  if (status.is_null()) throw ApiError(400, "There is no new version waiting.");
   return json{{"update", status}};
 }
 
 Reply restartForUpdate(Context& ctx, Updater& u, Request& req, const User* user) {
   json status = updateStatus(u);
   if (status.is_null() || status.value("state", "") != "ready")
-    throw apiErr(400, "The new version is not ready yet.");
+    throw ApiError(400, "The new version is not ready yet.");
   if (!status.value("can_restart", false))
-    throw apiErr(400, strf("Close %s to finish the update. It installs by itself.", kDisplayName));
+    throw ApiError(400,
+                   strf("Close %s to finish the update. It installs by itself.", kDisplayName));
   {
     std::lock_guard lock(u.mu);
     u.restart = true;

@@ -5,7 +5,7 @@ namespace zemora {
 void rethrowPrefixed(const std::string& prefix) {
   try {
     throw;
-  } catch (const apiErr&) {
+  } catch (const ApiError&) {
     throw;
   } catch (const NoRows& e) {
     throw NoRows(prefix + e.what());

@@ -1,4 +1,4 @@
-// Errors that choose the HTTP answer. A handler throws `apiErr` with the
+// Errors that choose the HTTP answer. A handler throws `ApiError` with the
 // status and the message the shop staff should read; the wrapper maps it once.
 #pragma once
 
@@ -7,8 +7,8 @@
 
 namespace zemora {
 
-struct apiErr : std::runtime_error {
-  apiErr(int status, std::string msg, std::string code = "")
+struct ApiError : std::runtime_error {
+  ApiError(int status, std::string msg, std::string code = "")
       : std::runtime_error(msg), status(status), msg(std::move(msg)), code(std::move(code)) {}
   int status;
   std::string msg;
@@ -21,7 +21,7 @@ struct NoRows : std::runtime_error {
 };
 
 // Rethrows the exception being handled with `prefix` in front of its text,
-// keeping its kind (an apiErr passes unchanged, NoRows stays NoRows).
+// keeping its kind (an ApiError passes unchanged, NoRows stays NoRows).
 // Call only inside a catch block.
 [[noreturn]] void rethrowPrefixed(const std::string& prefix);
 

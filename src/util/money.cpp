@@ -5,7 +5,7 @@
 namespace zemora {
 namespace {
 [[noreturn]] void tooLarge() {
-  throw apiErr(400, "That amount is too large.");
+  throw ApiError(400, "That amount is too large.");
 }
 }  // namespace
 

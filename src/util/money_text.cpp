@@ -23,7 +23,7 @@ uint64_t magnitude(int64_t v) {
 }
 
 [[noreturn]] void tooLargeForWords() {
-  throw apiErr(400, "That amount is too large to write in words.");
+  throw ApiError(400, "That amount is too large to write in words.");
 }
 
 std::string wordsOf(uint64_t n) {

@@ -9,7 +9,7 @@ namespace zemora {
 void checkLength(std::string_view text, size_t max, const char* what) {
   // Bytes bound the characters from above: most texts need no count.
   if (text.size() <= max || codePoints(text) <= max) return;
-  throw apiErr(400, strf("The %s is too long (at most %zu characters).", what, max));
+  throw ApiError(400, strf("The %s is too long (at most %zu characters).", what, max));
 }
 
 }  // namespace zemora

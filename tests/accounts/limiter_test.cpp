@@ -23,7 +23,7 @@ class Limiter : public ::testing::Test {
     return std::chrono::steady_clock::now() - began;
   }
   std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
-  loginLimiter limiter;
+  LoginLimiter limiter;
 };
 
 TEST_F(Limiter, FifthFailureWithinAMinuteBlocks) {

@@ -109,7 +109,7 @@ TEST(ValidPassword, CountsBytesOfUtf8) {
     try {
       validPassword(c.password);
       ADD_FAILURE() << "accepted " << c.password.size() << " bytes";
-    } catch (const apiErr& e) {
+    } catch (const ApiError& e) {
       EXPECT_EQ(e.status, 400);
       EXPECT_EQ(e.msg, c.error);
     }

@@ -58,7 +58,7 @@ TEST(DateRange, RefusesMalformedDates) {
     try {
       dateRange(f.req);
       ADD_FAILURE() << bad;
-    } catch (const apiErr& e) {
+    } catch (const ApiError& e) {
       EXPECT_EQ(e.status, 400);
       EXPECT_EQ(e.msg, "Dates must look like 2026-10-17");
     }
@@ -82,7 +82,7 @@ TEST(JsonInt, RefusesNumbersBeyondTheSignedRange) {
   EXPECT_EQ(jsonInt(body, "min"), INT64_MIN);
   EXPECT_EQ(jsonInt(body, "missing"), 0);
   for (const char* key : {"over", "huge", "text", "real"}) {
-    EXPECT_THROW(jsonInt(body, key), apiErr) << key;
+    EXPECT_THROW(jsonInt(body, key), ApiError) << key;
   }
 }
 
@@ -91,7 +91,7 @@ template <class F>
 std::pair<int, std::string> refusal(F f) {
   try {
     f();
-  } catch (const apiErr& e) {
+  } catch (const ApiError& e) {
     return {e.status, e.msg};
   }
   return {0, ""};
@@ -190,7 +190,7 @@ TEST(ReadJson, RefusesNestingDeeperThanTheLimit) {
     try {
       readJSON(f.req);
       ADD_FAILURE() << depth;
-    } catch (const apiErr& e) {
+    } catch (const ApiError& e) {
       EXPECT_EQ(e.status, 400);
       EXPECT_EQ(e.msg, "Invalid request: the JSON is nested too deeply");
     }

@@ -46,7 +46,7 @@ std::vector<Route> probeRoutes() {
          return app.db->queryMap("SELECT * FROM users WHERE id = -1");
        }},
       {"GET", "/api/probe/conflict", kPublic,
-       [](Context&, Request&, const User*) -> Reply { throw apiErr(409, "Busy here.", "busy"); }},
+       [](Context&, Request&, const User*) -> Reply { throw ApiError(409, "Busy here.", "busy"); }},
       {"GET", "/api/probe/unique/{what}", kPublic,
        [](Context& app, Request& r, const User*) -> Reply {
          std::string what = r.param("what");

@@ -59,7 +59,7 @@ TEST_F(Packs, SavingTheListSwitchesOffWhatWasLeftOut) {
             json({{"name", "Milo"}, {"pack", "Box"}}));
 
   // The id of a switched-off pack switches it on again, with the new figures.
-  std::vector<pack> all = packsFor(server.db(), id);
+  std::vector<Pack> all = packsFor(server.db(), id);
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0].Name, "Box");
   EXPECT_FALSE(all[0].Active);

@@ -58,9 +58,9 @@ TEST_F(MoveStock, TheCallersRollbackTakesTheMovementWithIt) {
   EXPECT_THROW(withTx(server.db(),
                       [&](Tx& tx) {
                         moveStock(tx, StockMove{.productId = id, .qty = 5, .kind = "adjust"});
-                        throw apiErr(400, "changed my mind");
+                        throw ApiError(400, "changed my mind");
                       }),
-               apiErr);
+               ApiError);
   EXPECT_EQ(product(id)["product"]["stock"], 2);
   EXPECT_EQ(count("SELECT count(*) FROM stock_movements"), 1);
 }
@@ -76,7 +76,7 @@ TEST_F(MoveStock, AStockPast64BitsIsRefusedAndStaysAWholeNumber) {
     try {
       withTx(server.db(), [&](Tx& tx) { moveStock(tx, StockMove{.productId = id, .qty = c.qty}); });
       ADD_FAILURE() << c.stock << " + " << c.qty << ": no error";
-    } catch (const apiErr& e) {
+    } catch (const ApiError& e) {
       EXPECT_EQ(e.status, 400);
       EXPECT_EQ(e.msg, "That quantity is too large.");
     }

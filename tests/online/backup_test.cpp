@@ -99,7 +99,7 @@ TEST(OnlineFiles, ADamagedOrOversizedDownloadIsRefusedAndLeavesNothing) {
     try {
       gunzipFile(dir / "x.part", dir / "out.db", c.limit);
       ADD_FAILURE() << "accepted";
-    } catch (const apiErr& e) {
+    } catch (const ApiError& e) {
       EXPECT_EQ(e.status, 400);
       EXPECT_EQ(e.msg, c.want);
     }
@@ -189,7 +189,7 @@ TEST_F(OnlineBackupTest, AnUnchangedShopUploadsOnlyWhenForced) {
 TEST_F(OnlineBackupTest, AFailedUploadIsStoredAndLeavesNoGzip) {
   switchOn();
   service.failWith(503, "");
-  EXPECT_THROW(onlineBackup(app().ctx, app().online, app().backups, test::kKey, true), apiErr);
+  EXPECT_THROW(onlineBackup(app().ctx, app().online, app().backups, test::kKey, true), ApiError);
   EXPECT_EQ(setting("online_backup_error"),
             "The Zemora POS server answered 503 Service Unavailable. Try again later.");
   for (const auto& f : filesIn(backups())) EXPECT_EQ(f.find(".gz"), std::string::npos) << f;

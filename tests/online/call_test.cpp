@@ -86,7 +86,7 @@ TEST(OnlineCall, FailuresMapToWhatTheStaffRead) {
     try {
       onlineCall(service.base(), pairRequest());
       ADD_FAILURE() << "no failure";
-    } catch (const apiErr& e) {
+    } catch (const ApiError& e) {
       EXPECT_EQ(e.status, c.wantStatus);
       EXPECT_EQ(e.msg, c.wantMsg);
       EXPECT_EQ(e.code, c.wantCode);
@@ -99,7 +99,7 @@ TEST(OnlineCall, NoAnswerIsTheOfflineMessage) {
   try {
     onlineCall(nobody, pairRequest());
     ADD_FAILURE() << "no failure";
-  } catch (const apiErr&) {
+  } catch (const ApiError&) {
     ADD_FAILURE() << "an unreachable service is a plain error";
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), kOnlineUnreachable);
@@ -109,7 +109,7 @@ TEST(OnlineCall, NoAnswerIsTheOfflineMessage) {
 TEST(OnlineCall, ARedirectIsNotFollowedSoTheKeyStaysHome) {
   FakeService service, elsewhere;
   service.redirectTo(elsewhere.base() + "/v1/online/pair");
-  EXPECT_THROW(onlineCall(service.base(), pairRequest()), apiErr);
+  EXPECT_THROW(onlineCall(service.base(), pairRequest()), ApiError);
   EXPECT_EQ(service.calls().size(), 1u);
   EXPECT_TRUE(elsewhere.calls().empty());
 }
@@ -127,7 +127,7 @@ TEST(OnlineCall, ADownloadStopsAtItsSizeLimit) {
   try {
     onlineCall(service.base(), r);
     ADD_FAILURE() << "no failure";
-  } catch (const apiErr& e) {
+  } catch (const ApiError& e) {
     EXPECT_EQ(e.status, 400);
     EXPECT_EQ(e.msg, "The online backup is too large to bring back.");
   }

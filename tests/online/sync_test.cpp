@@ -202,7 +202,7 @@ TEST_F(OnlineSync, ARefusedBatchAdvancesNothingAndKeepsTheError) {
   switchOn();
   addSales(3);
   service.failWith(500, "");
-  EXPECT_THROW(onlineSync(app().ctx, app().online, test::kKey, false), apiErr);
+  EXPECT_THROW(onlineSync(app().ctx, app().online, test::kKey, false), ApiError);
   EXPECT_EQ(setting("online_upto"), "0");
   EXPECT_EQ(setting("online_error"),
             "The Zemora POS server answered 500 Internal Server Error. Try again later.");

@@ -20,7 +20,7 @@ Picture decoded(const std::string& bytes) {
 std::string refusal(const std::string& bytes) {
   try {
     processLogo(bytes);
-  } catch (const apiErr& e) {
+  } catch (const ApiError& e) {
     EXPECT_EQ(e.status, 400);
     return e.msg;
   }

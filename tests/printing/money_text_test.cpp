@@ -77,7 +77,7 @@ TEST(NumberWords, RefusesNumbersBeyondTheLastScaleWord) {
     try {
       numberWords(n);
       ADD_FAILURE() << n << " was worded";
-    } catch (const apiErr& e) {
+    } catch (const ApiError& e) {
       EXPECT_EQ(e.status, 400);
       EXPECT_EQ(e.msg, "That amount is too large to write in words.");
     }
@@ -112,7 +112,7 @@ TEST(AmountInWords, WordsCedisAndZemoras) {
 TEST(AmountInWords, RefusesFromAThousandTrillionCedis) {
   for (int64_t a :
        {int64_t{100000000000000000}, int64_t{-100000000000000000}, INT64_MAX, INT64_MIN}) {
-    EXPECT_THROW(amountInWords(a), apiErr) << a;
+    EXPECT_THROW(amountInWords(a), ApiError) << a;
   }
 }
 

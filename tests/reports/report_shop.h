@@ -121,7 +121,7 @@ class ReportShop : public ::testing::Test {
   // The cash-up: the figures as they are now, the count and its variance.
   void closeShift(int64_t id, const User& by, const std::string& at, int64_t counted,
                   const std::string& note = "") {
-    shiftFigures f = shiftSummary(db(), id);
+    ShiftFigures f = shiftSummary(db(), id);
     int64_t variance = counted - f.expected_cash;
     db().exec(
         "UPDATE shifts SET status = 'closed', closed_at = ?, closed_by = ?, counted_cash = ?, "

@@ -61,7 +61,7 @@ TEST(DeliveryArithmetic, OverflowIsRefusedNotWrapped) {
   auto tooLarge = [](auto fn) {
     try {
       fn();
-    } catch (const apiErr& e) {
+    } catch (const ApiError& e) {
       return e.status == 400 && e.msg == "That amount is too large.";
     }
     return false;

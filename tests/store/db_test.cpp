@@ -52,14 +52,14 @@ using test::TempDir;
 
 const char* kNow = "2026-01-01 10:00:00";
 
-int64_t addProduct(querier& q, const json& barcode, const json& category = nullptr) {
+int64_t addProduct(Querier& q, const json& barcode, const json& category = nullptr) {
   return q.insert(
       "INSERT INTO products(name, barcode, category_id, created_at, updated_at) "
       "VALUES('Milo',?,?,?,?)",
       {barcode, category, kNow, kNow});
 }
 
-int64_t addSale(querier& q, int64_t receipt, int64_t userId) {
+int64_t addSale(Querier& q, int64_t receipt, int64_t userId) {
   return q.insert(
       "INSERT INTO sales(receipt_no, created_at, user_id, subtotal, total, cost_total, paid_cash, "
       "amount_given) VALUES(?,?,?,1000,1000,800,1000,1000)",

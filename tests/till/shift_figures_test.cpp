@@ -54,7 +54,7 @@ TEST_F(ShiftFiguresTest, EveryKindOfMovementAddsUp) {
   payment(a, 1200, "momo");
   payment(other, 77, "cash");
 
-  shiftFigures f = shiftSummary(db(), a);
+  ShiftFigures f = shiftSummary(db(), a);
   EXPECT_EQ(f.opening_float, 5000);
   EXPECT_EQ(f.sales_count, 4);
   EXPECT_EQ(f.sales_total, 6000 + 4000 + 3000 + 1000);
@@ -68,7 +68,7 @@ TEST_F(ShiftFiguresTest, EveryKindOfMovementAddsUp) {
   EXPECT_EQ(f.void_count, 2);
   EXPECT_EQ(f.expected_cash, 5000 + 12000 + 3000 - 2450 - 1000);
 
-  shiftFigures o = shiftSummary(db(), other);
+  ShiftFigures o = shiftSummary(db(), other);
   EXPECT_EQ(o.cash_sales, 450);  // the money came in here ...
   EXPECT_EQ(o.refunds, 0);       // ... and went out of shift a
   EXPECT_EQ(o.payouts, 999);
@@ -81,7 +81,7 @@ TEST_F(ShiftFiguresTest, EveryKindOfMovementAddsUp) {
 TEST_F(ShiftFiguresTest, CashPartNotCashHandedOver) {
   int64_t a = shiftOf(kofiUser, 0);
   insertSale({.user = kofiUser.id, .shift = a, .cash = 2000, .momo = 3000, .given = 5000});
-  shiftFigures f = shiftSummary(db(), a);
+  ShiftFigures f = shiftSummary(db(), a);
   EXPECT_EQ(f.cash_sales, 2000);
   EXPECT_EQ(f.momo_sales, 3000);
   EXPECT_EQ(f.expected_cash, 2000);
@@ -109,14 +109,14 @@ TEST_F(ShiftFiguresTest, SumsTooLargeAreRefusedNotWrapped) {
   try {
     shiftSummary(db(), a);
     ADD_FAILURE() << "no error";
-  } catch (const apiErr& e) {
+  } catch (const ApiError& e) {
     EXPECT_EQ(e.status, 400);
     EXPECT_EQ(e.msg, "That amount is too large.");
   }
   // A float near the limit plus a little cash does not fit either.
   int64_t b = shiftOf(esiUser, INT64_MAX);
   insertSale({.user = esiUser.id, .shift = b, .cash = 1});
-  EXPECT_THROW(shiftSummary(db(), b), apiErr);
+  EXPECT_THROW(shiftSummary(db(), b), ApiError);
 }
 
 }  // namespace
