@@ -74,9 +74,11 @@ export async function seedShop(base) {
 }
 
 // The program on a seeded shop and a Chromium page signed in as the owner;
-// `close` stops both.
+// `close` stops both. The program is a copy built without an online service
+// address (an empty ZEMORA_ONLINE_URL leaves it to the build, which has none),
+// so the screens show what such a copy shows.
 export async function openSeededShop(size = { width: 1366, height: 768 }) {
-  const server = await startServer();
+  const server = await startServer({ env: { ZEMORA_ONLINE_URL: '' } });
   const shop = await seedShop(server.base);
   const browser = await launchBrowser();
   const page = browser.context.pages()[0] ?? (await browser.context.newPage());

@@ -69,9 +69,13 @@ TEST_F(Limiter, ResetForgetsTheFailures) {
 
 TEST_F(Limiter, BeginCountsTheTryBeforeItsCheck) {
   for (int i = 0; i < 5; ++i) EXPECT_LE(limiter.begin("7").count(), 0) << i;
+  auto asked = std::chrono::steady_clock::now();
   auto wait = limiter.begin("7");  // the sixth waits and is not counted
   EXPECT_GE(wait, seconds(60) - taken());
-  EXPECT_EQ(limiter.blocked("7"), wait);
+  // Asked again: the same wait, less the time gone by since.
+  auto again = limiter.blocked("7");
+  EXPECT_LE(again, wait);
+  EXPECT_GE(again, wait - (std::chrono::steady_clock::now() - asked));
   shiftClock(seconds(61));
   EXPECT_LE(limiter.begin("7").count(), 0);
   limiter.reset("7");  // a right password

@@ -67,11 +67,14 @@ TEST_F(Limits, DeeplyNestedJsonIsRefusedBeforeAnyHandler) {
     const char* name;
     std::string body;
   } cases[] = {
-      {"100,000 arrays", nested(100000)},
-      {"100,000 objects", std::string(100000, '{') + std::string(100000, '}')},
+      // Deep, yet within a form's body limit, so that the depth is what
+      // refuses them.
+      {"30,000 arrays", nested(30000)},
+      {"30,000 objects", std::string(30000, '{') + std::string(30000, '}')},
       {"65 levels", nested(65)},
-      {"unclosed", std::string(300000, '[')},
+      {"unclosed", std::string(60000, '[')},
   };
+  for (const auto& c : cases) ASSERT_LE(c.body.size(), kJsonBodyLimit) << c.name;
   for (const auto& c : cases) {
     // Setup needs no sign-in: anyone can send this.
     Resp r = client.raw("POST", "/api/setup", c.body, {{"X-Zemora", "1"}});

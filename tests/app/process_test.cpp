@@ -127,10 +127,12 @@ TEST(Process, BusyPortFallsBackToASystemChosenOne) {
   int port = test::listeningPort(p);
   ASSERT_GT(port, 0) << readText(p.err);
   EXPECT_NE(port, squatter.port);
-  std::string text = readText(data + "/logs/zemora.log");
-  EXPECT_NE(text.find("listening on http://127.0.0.1:" + std::to_string(port) + "/"),
-            std::string::npos);
-  EXPECT_EQ(text.find("already running"), std::string::npos);
+  // The line goes to standard error first, then to the log file.
+  std::string log = data + "/logs/zemora.log";
+  EXPECT_TRUE(test::waitForText(log, "listening on http://127.0.0.1:" + std::to_string(port) + "/",
+                                test::kEventBudget))
+      << readText(log);
+  EXPECT_EQ(readText(log).find("already running"), std::string::npos);
   kill(p.pid, SIGINT);
   EXPECT_EQ(p.wait(), 0);
 }

@@ -21,6 +21,7 @@
 #include "sales/sales_fixture.h"
 #include "store/open.h"
 #include "support/cups_server.h"
+#include "support/serve_thread.h"
 #include "support/temp_dir.h"
 #include "update/update.h"
 #include "util/crypto.h"
@@ -139,7 +140,7 @@ class TheirFeed {
       res.set_content(answer_, "application/json");
     });
     port_ = svr_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { svr_.listen_after_bind(); });
+    thread_ = test::serveInBackground(svr_);
     std::string bytes = "their build";
     json a = {{"version", "9.9.9"},
               {"url", url() + "files/x"},

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "platform/message_box.h"
+#include "support/serve_thread.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -312,7 +313,7 @@ struct RunningCopy {
     // Bound before the test goes on: early connections wait in the backlog.
     port = server.bind_to_any_port("127.0.0.1");
     EXPECT_GT(port, 0);
-    thread = std::thread([this] { server.listen_after_bind(); });
+    thread = test::serveInBackground(server);
   }
   ~RunningCopy() {
     server.stop();

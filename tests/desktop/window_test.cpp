@@ -231,6 +231,7 @@ TEST(BrowserFallback, SecondStartShowsTheRunningCopy) {
 // The geometry of the window titled `title` on `display`, from xwininfo.
 struct Geometry {
   int x = -1, y = -1, width = 0, height = 0;
+  bool viewable = false;  // mapped: placed where it shows
 };
 std::optional<Geometry> windowGeometry(const std::string& display, const std::string& title) {
   platform::Captured c =
@@ -242,7 +243,7 @@ std::optional<Geometry> windowGeometry(const std::string& display, const std::st
     return std::regex_search(c.out, m, re) ? std::stoi(m[1]) : -1;
   };
   return Geometry{number("Absolute upper-left X"), number("Absolute upper-left Y"), number("Width"),
-                  number("Height")};
+                  number("Height"), c.out.find("Map State: IsViewable") != std::string::npos};
 }
 
 bool near(test::Pixel p, test::Pixel want) {
@@ -296,10 +297,16 @@ TEST(WindowHost, ShowsTheClientAndClosesOnTheQuitSignal) {
 
   // The web engine starts slowly, the more so under the sanitizers on a
   // busy machine.
+  // The window has its name before it is mapped and placed (a busy machine
+  // may show it at 0,0 for a while): wait until it shows.
   std::optional<Geometry> g;
-  test::waitUntil([&] { return (g = windowGeometry(x.display(), "Zemora POS")) || !p.running(); },
-                  test::kStartBudget);
-  ASSERT_TRUE(g) << test::readText(p.err);
+  test::waitUntil(
+      [&] {
+        g = windowGeometry(x.display(), "Zemora POS");
+        return (g && g->viewable) || !p.running();
+      },
+      test::kStartBudget);
+  ASSERT_TRUE(g && g->viewable) << test::readText(p.err);
   // No window manager here, so the maximise request is not carried out:
   // the window keeps its first size, centred.
   EXPECT_EQ(g->width, 1280);

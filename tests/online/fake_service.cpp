@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "support/serve_thread.h"
 #include "support/wait.h"
 #include "util/text.h"
 
@@ -73,7 +74,7 @@ FakeService::FakeService() {
               });
   port_ = server_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("fake service: cannot bind");
-  thread_ = std::thread([this] { server_.listen_after_bind(); });
+  thread_ = test::serveInBackground(server_);
   // Stopping before the accept loop runs would not end it: wait for it.
   auto until = std::chrono::steady_clock::now() + kBound;
   while (!server_.is_running() && std::chrono::steady_clock::now() < until)

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "store/settings.h"
+#include "support/serve_thread.h"
 #include "support/wait.h"
 #include "update/update.h"
 #include "util/crypto.h"
@@ -41,7 +42,7 @@ FeedServer::FeedServer() {
   });
   port_ = svr_.bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("cannot bind the feed server");
-  thread_ = std::thread([this] { svr_.listen_after_bind(); });
+  thread_ = test::serveInBackground(svr_);
 }
 
 FeedServer::~FeedServer() {
