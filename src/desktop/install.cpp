@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "desktop/data_folder.h"
+#include "desktop/packaged.h"
 #include "desktop/running_copy.h"
 #include "platform/app_icon.h"
 #include "platform/message_box.h"
@@ -302,6 +303,8 @@ std::string runningExe() {
 bool maybeInstall(const std::string& exePath, const InstallPrompts& prompts) {
   if (exePath.empty()) return false;
   if (isInstalledExe(exePath)) return false;
+  // The package manager installed this copy; it also removes and updates it.
+  if (isPackagedExe(exePath)) return false;
   fs::path here = fs::path(exePath).parent_path();
   std::error_code ec;
   if (fs::exists(fs::symlink_status(here / "portable.txt", ec)) ||
