@@ -121,6 +121,12 @@ std::string updateQuestion() {
          "?\n\nYour shop data is kept.\n\nYes: update and open it.\nNo: just run this copy.";
 }
 
+std::string packagedRemoval() {
+  return std::string(kDisplayName) +
+         " was installed by the system's package manager. Remove it there, for example "
+         "with:\nsudo apt remove zemora-pos\n\nYour shop data and backups are kept.";
+}
+
 // The key=value facts of installed.txt, in order.
 std::string installedInfo(const std::string& exe) {
   fs::path dir = fs::path(exe).parent_path();
@@ -376,6 +382,12 @@ bool maybeInstall(const std::string& exePath, const InstallPrompts& prompts) {
 }
 
 void runUninstall(const std::string& exePath, const InstallPrompts& prompts) {
+  // The package manager removes a packaged copy; the launchers of a copy the
+  // user installed are not this one's to take.
+  if (isPackagedExe(exePath)) {
+    prompts.box(kDisplayName, packagedRemoval(), platform::kBoxInfo);
+    return;
+  }
   // The data folder this very executable would use.
   std::optional<std::string> exeDir;
   if (!exePath.empty()) exeDir = fs::path(exePath).parent_path().string();

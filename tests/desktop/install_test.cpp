@@ -427,6 +427,25 @@ TEST(Uninstall, NoKeepsEverything) {
   EXPECT_TRUE(fs::exists(in.user.desktopLauncher()));
 }
 
+TEST(Uninstall, APackagedCopyLeavesItToThePackageManagerAndTouchesNothing) {
+  Installed in;
+  TempDir place;
+  std::string packaged = place / "usr/lib/zemora-pos/zemora-pos";
+  fakeProgram(packaged, "pkg");
+  writeFile(place / "usr/lib/zemora-pos/packaged.txt", "");
+  Boxes boxes;  // no question: nothing here is this copy's to remove
+  runUninstall(packaged, boxes.prompts());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].flags, platform::kBoxInfo);
+  EXPECT_EQ(boxes.shown[0].text,
+            "Zemora POS was installed by the system's package manager. Remove it there, for "
+            "example with:\nsudo apt remove zemora-pos\n\nYour shop data and backups are kept.");
+  EXPECT_TRUE(fs::exists(packaged));
+  EXPECT_TRUE(fs::exists(in.user.installed()));
+  EXPECT_TRUE(fs::exists(in.user.menuLauncher()));
+  EXPECT_TRUE(fs::exists(in.user.desktopLauncher()));
+}
+
 TEST(Uninstall, FromTheInstalledCopyRemovesWhatInstallMadeAndKeepsTheData) {
   Installed in;
   Boxes boxes;
