@@ -125,3 +125,55 @@ TEST_F(ProductList, OrderIsByNameWithoutRegardToCase) {
 
 }  // namespace
 }  // namespace zemora::test
+
+namespace zemora::test {
+namespace {
+
+// The till's lean list read back as objects, keyed as the full list is.
+json tillList(Client& c) {
+  json feed = c.get("/api/till/products").body;
+  json out = json::array();
+  for (const json& row : feed["rows"]) {
+    json p;
+    for (size_t i = 0; i < feed["fields"].size(); ++i)
+      p[feed["fields"][i].get<std::string>()] = row[i];
+    json packs = json::array();
+    for (const json& k : p["packs"]) {
+      json pack;
+      for (size_t i = 0; i < feed["pack_fields"].size(); ++i)
+        pack[feed["pack_fields"][i].get<std::string>()] = k[i];
+      packs.push_back(pack);
+    }
+    p["packs"] = packs;
+    out.push_back(p);
+  }
+  return out;
+}
+
+TEST_F(ProductList, TheTillListHoldsWhatTheFullListSaysForSale) {
+  int64_t drinks = admin.post("/api/categories", {{"name", "Drinks"}}).body["id"];
+  create({{"name", "milo tin"}, {"category_id", drinks}, {"stock", 5}, {"reorder_level", 3}});
+  create({{"name", "Malta \"Guinness\""}, {"barcode", "600"}, {"sell_price", 1250}});
+  create({{"name", "Bread"},
+          {"packs",
+           {{{"name", "Loaf pack"}, {"qty", 4}, {"barcode", "900"}, {"sell_price", 520}},
+            {{"name", "Crate"}, {"qty", 12}, {"sell_price", 1500}}}}});
+  int64_t old = create({{"name", "Ale"}});
+  admin.put("/api/products/" + std::to_string(old), {{"name", "Ale"}, {"active", false}});
+
+  json full = admin.get("/api/products").body;
+  const char* kept[] = {"id",         "name",  "barcode",       "category", "unit",
+                        "sell_price", "stock", "reorder_level", "packs"};
+  json want = json::array();
+  for (const json& p : full) {
+    json w;
+    for (const char* k : kept) w[k] = p[k];
+    want.push_back(w);
+  }
+  EXPECT_EQ(tillList(staff), want);
+  EXPECT_EQ(tillList(admin), want);
+  EXPECT_EQ(want.size(), 3u);
+}
+
+}  // namespace
+}  // namespace zemora::test

@@ -54,8 +54,23 @@ describe('normaliseName', () => {
     ['Cafés au lait', 'cafes au lait'],
     ['ＭＩＬＯ', 'milo'],
     ['Tea: (green) / 50g', 'tea green 50g'],
+    ['OMO_2kg ~ x', 'omo 2kg x'],
+    ['\tSoap\nbar', 'soap bar'],
+    ['Café_50', 'cafe 50'],
+    ['', ''],
   ])('%j gives %j', (text, want) => {
     expect(normaliseName(text)).toBe(want);
+  });
+
+  // Plain ASCII names take a shorter way: it must agree with the full rule
+  // on every character.
+  it('gives the full rule\'s answer for every ASCII character', () => {
+    const full = (t: string) =>
+      t.toLowerCase().normalize('NFKD').replace(/\p{M}+/gu, '').replace(/[^\p{L}\p{N}]+/gu, ' ').trim();
+    for (let c = 0; c < 128; c++) {
+      const text = `Ab${String.fromCharCode(c)}9z ${String.fromCharCode(c)}`;
+      expect(normaliseName(text), `character ${c}`).toBe(full(text));
+    }
   });
 });
 

@@ -30,9 +30,15 @@ export interface Hit {
 export const MAX_SUGGESTIONS = 12;
 const MAX_MATCHES = 8;
 
+const PLAIN = /^[\x20-\x7e]*$/;
+const NOT_ALNUM = /[^a-z0-9]+/g;
+
 // Accents are dropped after the decomposition, so that "cafes" finds "Cafés"
 // and a mark never splits a word in two.
 export function normaliseName(text: string): string {
+  // Most names are plain ASCII: the same answer without the Unicode work,
+  // which is most of the time a 20,000-product list takes to get ready.
+  if (PLAIN.test(text)) return text.toLowerCase().replace(NOT_ALNUM, ' ').trim();
   return text
     .toLowerCase()
     .normalize('NFKD')

@@ -3,6 +3,7 @@ import { get } from '../api/client';
 import { LatestOnly } from '../api/resource';
 import { toast } from '../ui/toast';
 import { makeCatalogue, type TillProduct } from './catalogue';
+import { readTillFeed, type TillFeed } from './feed';
 
 export const PRODUCTS_EVERY_MS = 120000;
 
@@ -28,10 +29,11 @@ export function useTillData() {
   const loadProducts = useCallback(async (): Promise<TillProduct[] | null> => {
     const ticket = productSeq.current.next();
     try {
-      const list = await get<TillProduct[]>('/products');
+      const feed = await get<TillFeed>('/till/products');
       if (!productSeq.current.isCurrent(ticket)) return null;
-      setProducts(list ?? []);
-      return list ?? [];
+      const list = feed ? readTillFeed(feed) : [];
+      setProducts(list);
+      return list;
     } catch (e) {
       toast.error(e);
       return null;
