@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useEffect, useMemo, useRef, useState } from 'react';
 import { exportRows } from '../api/export';
 import { queryString } from '../api/client';
 import { useResource } from '../api/resource';
@@ -22,13 +22,19 @@ export interface Category {
 }
 
 // Rows drawn at first and added per step as the list scrolls: 20,000 rows at
-// once would take seconds to lay out.
-export const ROW_STEP = 100;
+// once would take seconds to lay out, and a tall screen shows about 20.
+export const ROW_STEP = 40;
 
 function useGrowingCount(resetKey: unknown) {
   const [shown, setShown] = useState(ROW_STEP);
+  const [key, setKey] = useState(resetKey);
   const sentinel = useRef<HTMLTableRowElement>(null);
-  useEffect(() => setShown(ROW_STEP), [resetKey]);
+  // Back to the first step in the same render as the new list, rather than
+  // drawing the longer list once before an effect cuts it.
+  if (key !== resetKey) {
+    setKey(resetKey);
+    setShown(ROW_STEP);
+  }
   useEffect(() => {
     const el = sentinel.current;
     if (!el || typeof IntersectionObserver === 'undefined') return;
@@ -60,6 +66,60 @@ export function StockCell({ p }: { p: Product }) {
     </span>
   );
 }
+
+// One row, drawn again only when its product changes: a keystroke that
+// narrows the list keeps the rows that stay.
+const ProductRow = memo(function ProductRow({
+  p,
+  isAdmin,
+  setDialog,
+}: {
+  p: Product;
+  isAdmin: boolean;
+  setDialog: (d: ProductDialog) => void;
+}) {
+  const margin = isAdmin ? marginOf(p.cost_price ?? 0, p.sell_price) : undefined;
+  return (
+    <tr {...(isAdmin ? rowLink(() => navigate(`/products/${p.id}`)) : {})}>
+      <td className="cell-name">
+        <div className="name-wrap name-clamp" title={p.name}>
+          {p.name}
+        </div>
+        {p.barcode && <div className="muted mono small">{p.barcode}</div>}
+      </td>
+      <td>{p.category || '—'}</td>
+      {isAdmin && <td className="num">{moneyText(p.cost_price ?? 0)}</td>}
+      <td className="num">
+        {moneyText(p.sell_price)}
+        {p.packs.length > 0 && <span className="muted"> a {unitWord(p)}</span>}
+        {p.packs.map((k) => (
+          <div key={k.id} className="muted small">
+            {k.name} {moneyText(k.sell_price)}
+          </div>
+        ))}
+      </td>
+      {isAdmin && (
+        <td className={`num${margin !== undefined && margin < 5 ? ' text-red' : ''}`}>{margin === undefined ? '—' : `${margin}%`}</td>
+      )}
+      <td className="num">
+        <StockCell p={p} />
+      </td>
+      {isAdmin && (
+        <td className="cell-buttons" onClick={(e) => e.stopPropagation()}>
+          <button type="button" className="btn btn-sm" title="Change price" onClick={() => setDialog({ kind: 'price', product: p })}>
+            Price
+          </button>
+          <button type="button" className="btn btn-sm" title="Adjust stock" onClick={() => setDialog({ kind: 'adjust', product: p })}>
+            Stock
+          </button>
+          <button type="button" className="icon-btn" title="Edit" aria-label={`Edit ${p.name}`} onClick={() => setDialog({ kind: 'form', product: p })}>
+            <Icon name="settings" size={18} />
+          </button>
+        </td>
+      )}
+    </tr>
+  );
+});
 
 export function ProductsScreen({ arg }: { arg?: string }) {
   const { isAdmin } = useSession();
@@ -191,57 +251,9 @@ export function ProductsScreen({ arg }: { arg?: string }) {
               </tr>
             </thead>
             <tbody>
-              {rows.slice(0, shown).map((p) => {
-                const margin = isAdmin ? marginOf(p.cost_price ?? 0, p.sell_price) : undefined;
-                return (
-                  <tr key={p.id} {...(isAdmin ? rowLink(() => navigate(`/products/${p.id}`)) : {})}>
-                    <td className="cell-name">
-                      <div className="name-wrap name-clamp" title={p.name}>
-                        {p.name}
-                      </div>
-                      {p.barcode && <div className="muted mono small">{p.barcode}</div>}
-                    </td>
-                    <td>{p.category || '—'}</td>
-                    {isAdmin && <td className="num">{moneyText(p.cost_price ?? 0)}</td>}
-                    <td className="num">
-                      {moneyText(p.sell_price)}
-                      {p.packs.length > 0 && <span className="muted"> a {unitWord(p)}</span>}
-                      {p.packs.map((k) => (
-                        <div key={k.id} className="muted small">
-                          {k.name} {moneyText(k.sell_price)}
-                        </div>
-                      ))}
-                    </td>
-                    {isAdmin && (
-                      <td className={`num${margin !== undefined && margin < 5 ? ' text-red' : ''}`}>
-                        {margin === undefined ? '—' : `${margin}%`}
-                      </td>
-                    )}
-                    <td className="num">
-                      <StockCell p={p} />
-                    </td>
-                    {isAdmin && (
-                      <td className="cell-buttons" onClick={(e) => e.stopPropagation()}>
-                        <button type="button" className="btn btn-sm" title="Change price" onClick={() => setDialog({ kind: 'price', product: p })}>
-                          Price
-                        </button>
-                        <button type="button" className="btn btn-sm" title="Adjust stock" onClick={() => setDialog({ kind: 'adjust', product: p })}>
-                          Stock
-                        </button>
-                        <button
-                          type="button"
-                          className="icon-btn"
-                          title="Edit"
-                          aria-label={`Edit ${p.name}`}
-                          onClick={() => setDialog({ kind: 'form', product: p })}
-                        >
-                          <Icon name="settings" size={18} />
-                        </button>
-                      </td>
-                    )}
-                  </tr>
-                );
-              })}
+              {rows.slice(0, shown).map((p) => (
+                <ProductRow key={p.id} p={p} isAdmin={isAdmin} setDialog={setDialog} />
+              ))}
               {shown < rows.length && (
                 <tr ref={sentinel} className="more-row">
                   <td colSpan={7}>
