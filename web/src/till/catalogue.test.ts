@@ -3,6 +3,7 @@ import type { BillLine } from './bill';
 import {
   findByBarcode,
   hitName,
+  indexBarcodes,
   makeCatalogue,
   normaliseName,
   overStockMessage,
@@ -74,7 +75,18 @@ describe('normaliseName', () => {
   });
 });
 
-describe('findByBarcode', () => {
+// Barcodes are found by walking the list until their map is built: both
+// ways give the same answers.
+const indexed = (products: TillProduct[]) => {
+  const c = makeCatalogue(products);
+  indexBarcodes(c);
+  return c;
+};
+
+describe.each([
+  ['walking the list', makeCatalogue],
+  ['through the map', indexed],
+])('findByBarcode %s', (_, make) => {
   it.each<[string, string | null]>([
     ['111', 'Soda'],
     ['222', 'Soda (Crate)'],
@@ -82,15 +94,15 @@ describe('findByBarcode', () => {
     ['', null],
     ['999', null],
   ])('%j finds %s', (code, want) => {
-    const hit = findByBarcode(cat, code);
+    const hit = findByBarcode(make(list), code);
     expect(hit ? hitName(hit) : null).toBe(want);
   });
 
   it("prefers a product's own code over an earlier product's pack only when it comes first", () => {
     const a = product({ id: 1, name: 'A', barcode: '5', packs: [{ id: 1, name: 'Box', qty: 2, sell_price: 1, barcode: '6' }] });
     const b = product({ id: 2, name: 'B', barcode: '6' });
-    expect(hitName(findByBarcode(makeCatalogue([a, b]), '6')!)).toBe('A (Box)');
-    expect(hitName(findByBarcode(makeCatalogue([b, a]), '6')!)).toBe('B');
+    expect(hitName(findByBarcode(make([a, b]), '6')!)).toBe('A (Box)');
+    expect(hitName(findByBarcode(make([b, a]), '6')!)).toBe('B');
   });
 });
 

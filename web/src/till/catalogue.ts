@@ -71,49 +71,52 @@ export function hitBarcode(hit: Hit): string {
 }
 
 // The list made ready for searching: names normalised once, an alphabetical
-// order worked out once, and every barcode looked up by a map that keeps the
-// first holder in list order (a product's own code before its packs').
+// order worked out once. Barcodes are found by walking the list until
+// `indexBarcodes` has built their map, which the till does once it is idle:
+// a walk costs under a millisecond, the map some tens on a big list, which
+// would delay the till's first answer.
 export interface Catalogue {
   products: TillProduct[];
   names: string[];
   order: number[];
-  byCode: Map<string, Hit>;
+  byCode: Map<string, Hit> | null;
   byId: Map<number, TillProduct>;
 }
 
 const collator = new Intl.Collator(undefined, { sensitivity: 'base' });
 
-// Normalised names of the last list: a reload every two minutes mostly
-// brings back the same names.
-let nameCache = new Map<string, string>();
-
 export function makeCatalogue(products: TillProduct[]): Catalogue {
-  const cache = new Map<string, string>();
-  const names = products.map((p) => {
-    let n = cache.get(p.name) ?? nameCache.get(p.name);
-    if (n === undefined) n = normaliseName(p.name);
-    cache.set(p.name, n);
-    return n;
-  });
-  nameCache = cache;
+  const names = products.map((p) => normaliseName(p.name));
   // The program sends the list ordered by name already, so this sort has
   // little to do.
   const order = products.map((_, i) => i).sort((a, b) => collator.compare(products[a].name, products[b].name));
-  const byCode = new Map<string, Hit>();
   const byId = new Map<number, TillProduct>();
-  for (const product of products) {
-    byId.set(product.id, product);
+  for (const product of products) byId.set(product.id, product);
+  return { products, names, order, byCode: null, byId };
+}
+
+// Every barcode mapped to its first holder in list order (a product's own
+// code before its packs').
+export function indexBarcodes(cat: Catalogue): void {
+  if (cat.byCode) return;
+  const byCode = new Map<string, Hit>();
+  for (const product of cat.products) {
     if (product.barcode && !byCode.has(product.barcode)) byCode.set(product.barcode, { product, pack: null });
     for (const pack of product.packs ?? []) {
       if (pack.barcode && !byCode.has(pack.barcode)) byCode.set(pack.barcode, { product, pack });
     }
   }
-  return { products, names, order, byCode, byId };
+  cat.byCode = byCode;
 }
 
 export function findByBarcode(cat: Catalogue, code: string): Hit | null {
   if (code === '') return null;
-  return cat.byCode.get(code) ?? null;
+  if (cat.byCode) return cat.byCode.get(code) ?? null;
+  for (const product of cat.products) {
+    if (product.barcode === code) return { product, pack: null };
+    for (const pack of product.packs ?? []) if (pack.barcode === code) return { product, pack };
+  }
+  return null;
 }
 
 function wordScore(name: string, word: string): number {

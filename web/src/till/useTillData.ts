@@ -2,10 +2,11 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { get } from '../api/client';
 import { LatestOnly } from '../api/resource';
 import { toast } from '../ui/toast';
-import { makeCatalogue, type TillProduct } from './catalogue';
+import { indexBarcodes, makeCatalogue, type TillProduct } from './catalogue';
 import { readTillFeed, type TillFeed } from './feed';
 
 export const PRODUCTS_EVERY_MS = 120000;
+const IDLE_MS = 200;
 
 export interface ShiftFigures {
   sales_count: number;
@@ -66,6 +67,11 @@ export function useTillData() {
   }, [loadProducts, loadShift, loadHeldCount]);
 
   const catalogue = useMemo(() => makeCatalogue(products), [products]);
+  // The barcode map once the till has shown the list and waits for a key.
+  useEffect(() => {
+    const timer = setTimeout(() => indexBarcodes(catalogue), IDLE_MS);
+    return () => clearTimeout(timer);
+  }, [catalogue]);
 
   return { catalogue, shift, heldCount, loadProducts, loadShift, loadHeldCount };
 }
