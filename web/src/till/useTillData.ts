@@ -3,6 +3,7 @@ import { get } from '../api/client';
 import { LatestOnly } from '../api/resource';
 import { toast } from '../ui/toast';
 import { indexBarcodes, makeCatalogue, type TillProduct } from './catalogue';
+import { takeEarly } from './earlyList';
 import { readTillFeed, type TillFeed } from './feed';
 
 export const PRODUCTS_EVERY_MS = 120000;
@@ -30,7 +31,7 @@ export function useTillData() {
   const loadProducts = useCallback(async (): Promise<TillProduct[] | null> => {
     const ticket = productSeq.current.next();
     try {
-      const feed = await get<TillFeed>('/till/products');
+      const feed = (await takeEarly()) ?? (await get<TillFeed>('/till/products'));
       if (!productSeq.current.isCurrent(ticket)) return null;
       const list = feed ? readTillFeed(feed) : [];
       setProducts(list);
