@@ -3,6 +3,7 @@
 #   make test   install what is missing, build, and run every test suite
 #   make build  only build (web client and program)
 #   make bench  build and run the benchmarks
+#   make package  build the Debian package build/zemora-pos_<version>_<arch>.deb
 
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
@@ -12,7 +13,7 @@ JOBS       ?= $(shell nproc)
 NPM_CI = npm ci --no-audit --no-fund --loglevel=error
 
 .PHONY: run test build setup deps web-deps e2e-deps web program program-asan \
-        test-layers test-cpp test-asan test-web test-e2e bench clean
+        test-layers test-cpp test-asan test-web test-e2e test-package package bench clean
 
 # Developers use the server-only mode; the shop's start is the plain program.
 run: setup build
@@ -20,7 +21,7 @@ run: setup build
 
 # The layer order is checked first: it takes a second and needs no build.
 test: setup test-layers build program-asan
-	$(MAKE) test-cpp test-asan test-web test-e2e
+	$(MAKE) test-cpp test-asan test-web test-e2e test-package
 
 build: web program
 
@@ -71,6 +72,19 @@ test-web:
 
 test-e2e:
 	cd e2e && ZEMORA_BIN=$(CURDIR)/$(BUILD)/zemora-pos npm test
+
+# The package's name carries the version of src/util/version.h.
+VERSION = $(shell sed -n 's/.*kVersion = "\([0-9.]*\)".*/\1/p' src/util/version.h)
+DEB = $(BUILD)/zemora-pos_$(VERSION)_$(shell dpkg --print-architecture).deb
+
+package: setup web $(BUILD)/build.ninja
+	cmake --build $(BUILD) -j $(JOBS) --target zemora-pos package_files
+	cd $(BUILD) && cpack -G DEB
+	@echo "Built $(DEB)"
+
+# The package built, checked by the Debian tools, unpacked and run.
+test-package: package
+	cd e2e && ZEMORA_DEB=$(CURDIR)/$(DEB) node --test package/package.test.mjs
 
 bench: setup build
 	./scripts/run-benchmarks.sh $(BUILD)

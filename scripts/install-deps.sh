@@ -11,6 +11,7 @@ PACKAGES="
   libcups2-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   chromium xvfb xauth x11-utils cups cups-bsd
+  dpkg-dev lintian desktop-file-utils appstream file
 "
 # Node.js is taken from Debian only when the machine has none.
 command -v node >/dev/null 2>&1 || PACKAGES="$PACKAGES nodejs"

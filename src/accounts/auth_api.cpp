@@ -164,6 +164,7 @@ Reply apiMe(Context& ctx, Updater& updater, Request& req, const User* user) {
       {"open_shift_id", openShiftID(db, user->id).value_or(0)},
       {"app", kDisplayName},
       {"version", kVersion},
+      {"packaged", updater.packaged},
   };
   if (user->IsAdmin())
     if (json update = updateStatus(updater); !update.is_null()) out["update"] = update;

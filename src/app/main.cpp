@@ -11,6 +11,7 @@
 #include "backup/backup_loop.h"
 #include "desktop/data_folder.h"
 #include "desktop/install.h"
+#include "desktop/packaged.h"
 #include "desktop/running_copy.h"
 #include "desktop/window.h"
 #include "http/server.h"
@@ -86,7 +87,10 @@ int main(int argc, char** argv) {
                dataDir.c_str()));
   }
 
-  app->updater.exePath = selfUpdatePath(isInstalledExe);
+  // A packaged copy is replaced only by the package manager, whatever the
+  // environment asks.
+  app->updater.packaged = isPackagedExe(runningExe());
+  if (!app->updater.packaged) app->updater.exePath = selfUpdatePath(isInstalledExe);
   if (!app->updater.exePath.empty()) noteInstalledVersion();
   // A restart for an update needs a quit request that really ends the
   // program: the window or the console wait, not a browser.

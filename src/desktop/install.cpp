@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "desktop/data_folder.h"
+#include "desktop/packaged.h"
 #include "desktop/running_copy.h"
 #include "platform/app_icon.h"
 #include "platform/message_box.h"
@@ -118,6 +119,12 @@ std::string installQuestion() {
 std::string updateQuestion() {
   return std::string("Update the installed ") + kDisplayName + " to version " + kVersion +
          "?\n\nYour shop data is kept.\n\nYes: update and open it.\nNo: just run this copy.";
+}
+
+std::string packagedRemoval() {
+  return std::string(kDisplayName) +
+         " was installed by the system's package manager. Remove it there, for example "
+         "with:\nsudo apt remove zemora-pos\n\nYour shop data and backups are kept.";
 }
 
 // The key=value facts of installed.txt, in order.
@@ -302,6 +309,8 @@ std::string runningExe() {
 bool maybeInstall(const std::string& exePath, const InstallPrompts& prompts) {
   if (exePath.empty()) return false;
   if (isInstalledExe(exePath)) return false;
+  // The package manager installed this copy; it also removes and updates it.
+  if (isPackagedExe(exePath)) return false;
   fs::path here = fs::path(exePath).parent_path();
   std::error_code ec;
   if (fs::exists(fs::symlink_status(here / "portable.txt", ec)) ||
@@ -373,6 +382,12 @@ bool maybeInstall(const std::string& exePath, const InstallPrompts& prompts) {
 }
 
 void runUninstall(const std::string& exePath, const InstallPrompts& prompts) {
+  // The package manager removes a packaged copy; the launchers of a copy the
+  // user installed are not this one's to take.
+  if (isPackagedExe(exePath)) {
+    prompts.box(kDisplayName, packagedRemoval(), platform::kBoxInfo);
+    return;
+  }
   // The data folder this very executable would use.
   std::optional<std::string> exeDir;
   if (!exePath.empty()) exeDir = fs::path(exePath).parent_path().string();

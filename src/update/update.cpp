@@ -112,6 +112,7 @@ json updateStatus(Updater& u) {
   if (!i.signature.empty()) out["signature"] = i.signature;
   if (i.size != 0) out["size"] = i.size;
   if (!i.feed.empty()) out["feed"] = i.feed;
+  if (u.packaged) out["packaged"] = true;
   // Without a checksum and the maker's signature there is nothing to check
   // a download against: the user updates by hand.
   if (u.exePath.empty() || i.sha256.empty() || i.signature.empty())

@@ -44,6 +44,9 @@ struct Updater {
   UpdateTimes times;
   // The executable an update may replace; empty for none.
   std::string exePath;
+  // Installed by the system's package manager: updates come from there, so
+  // this copy never replaces itself and only tells of a newer version.
+  bool packaged = false;
   // The maker's raw Ed25519 public key (update/maker_key.h); "" lets
   // nothing through.
   std::string makerKey;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <thread>
 
+#include "desktop/packaged.h"
 #include "platform/message_box.h"
 #include "support/serve_thread.h"
 #include "support/temp_dir.h"
@@ -281,7 +282,7 @@ TEST(Install, DeclineIsRememberedForThatFileOnly) {
   EXPECT_EQ(readFile(user.marker()), other + "\n");
 }
 
-TEST(Install, NoQuestionForTheInstalledOrAPortableCopy) {
+TEST(Install, NoQuestionForTheInstalledAPortableOrAPackagedCopy) {
   UserHome user;
   TempDir place;
   fakeProgram(user.installed(), "installed");
@@ -290,7 +291,11 @@ TEST(Install, NoQuestionForTheInstalledOrAPortableCopy) {
   writeFile(place / "stick/portable.txt", "");
   fakeProgram(withData, "d");
   writeFile(place / "shop/data/zemora.db", "x");
-  for (const auto& exe : {user.installed(), portable, withData}) {
+  // As the package lays it out: the package manager installs and removes it.
+  std::string packaged = place / "usr/lib/zemora-pos/zemora-pos";
+  fakeProgram(packaged, "pkg");
+  writeFile(place / "usr/lib/zemora-pos/packaged.txt", "");
+  for (const auto& exe : {user.installed(), portable, withData, packaged}) {
     Boxes boxes;  // any question fails the test
     EXPECT_FALSE(maybeInstall(exe, boxes.prompts())) << exe;
     EXPECT_TRUE(boxes.shown.empty()) << exe;
@@ -299,6 +304,9 @@ TEST(Install, NoQuestionForTheInstalledOrAPortableCopy) {
   fs::create_symlink(user.home + "/.local", place / "link");
   EXPECT_TRUE(isInstalledExe(place / "link/lib/zemora-pos/zemora-pos"));
   EXPECT_FALSE(isInstalledExe(portable));
+  EXPECT_TRUE(isPackagedExe(packaged));
+  EXPECT_FALSE(isPackagedExe(portable));
+  EXPECT_FALSE(isPackagedExe(user.installed()));
 }
 
 // Answers the running-copy check on `port` like the program does.
@@ -414,6 +422,25 @@ TEST(Uninstall, NoKeepsEverything) {
   runUninstall(in.user.installed(), boxes.prompts());
   ASSERT_EQ(boxes.shown.size(), 1u);
   EXPECT_EQ(boxes.shown[0].text, kRemoveAsk + in.user.dataDir());
+  EXPECT_TRUE(fs::exists(in.user.installed()));
+  EXPECT_TRUE(fs::exists(in.user.menuLauncher()));
+  EXPECT_TRUE(fs::exists(in.user.desktopLauncher()));
+}
+
+TEST(Uninstall, APackagedCopyLeavesItToThePackageManagerAndTouchesNothing) {
+  Installed in;
+  TempDir place;
+  std::string packaged = place / "usr/lib/zemora-pos/zemora-pos";
+  fakeProgram(packaged, "pkg");
+  writeFile(place / "usr/lib/zemora-pos/packaged.txt", "");
+  Boxes boxes;  // no question: nothing here is this copy's to remove
+  runUninstall(packaged, boxes.prompts());
+  ASSERT_EQ(boxes.shown.size(), 1u);
+  EXPECT_EQ(boxes.shown[0].flags, platform::kBoxInfo);
+  EXPECT_EQ(boxes.shown[0].text,
+            "Zemora POS was installed by the system's package manager. Remove it there, for "
+            "example with:\nsudo apt remove zemora-pos\n\nYour shop data and backups are kept.");
+  EXPECT_TRUE(fs::exists(packaged));
   EXPECT_TRUE(fs::exists(in.user.installed()));
   EXPECT_TRUE(fs::exists(in.user.menuLauncher()));
   EXPECT_TRUE(fs::exists(in.user.desktopLauncher()));

@@ -165,6 +165,22 @@ TEST_F(UpdateCheck, CopyThatMayNotReplaceItselfOnlyReports) {
   EXPECT_EQ(feed.hits("/files/zemora-pos"), 0);
 }
 
+TEST_F(UpdateCheck, PackagedCopyTellsOfTheNewVersionAndLeavesItToThePackageManager) {
+  EXPECT_EQ(admin.get("/api/me").body["packaged"], false);
+  app().updater.exePath.clear();
+  app().updater.packaged = true;
+  setAuto(true);
+  EXPECT_EQ(admin.get("/api/me").body["packaged"], true);
+  offer("1.5.0", test::programBytes("1.5.0"));
+  auto r = admin.post("/api/update/check");
+  ASSERT_EQ(r.status, 200);
+  EXPECT_EQ(r.body["update"]["version"], "1.5.0");
+  EXPECT_EQ(r.body["update"]["state"], "manual");
+  EXPECT_EQ(r.body["update"]["packaged"], true);
+  EXPECT_EQ(admin.post("/api/update/download").body["update"]["state"], "manual");
+  EXPECT_EQ(feed.hits("/files/zemora-pos"), 0);
+}
+
 TEST_F(UpdateCheck, NothingNewerToDownload) {
   offer("1.4.0", test::programBytes("1.4.0"));
   ASSERT_EQ(admin.post("/api/update/check").status, 200);

@@ -18,6 +18,8 @@ export interface Me {
   open_shift_id: number;
   app: string;
   version: string;
+  // Installed by the system's package manager, which also updates it.
+  packaged?: boolean;
   update?: Record<string, unknown> | null;
 }
 

@@ -17,6 +17,8 @@ export interface UpdateState {
   can_restart?: boolean;
 }
 
+const PACKAGED_UPDATES = "Installed by the system's package manager: updates come from there.";
+
 const SHORTCUTS: [string, string][] = [
   ['F2', 'Go to the item search box'],
   ['F3', 'Set the quantity before adding'],
@@ -114,8 +116,21 @@ function UpdatesPanel() {
     });
 
   const v = u?.version ?? '';
+  const packaged = me.packaged === true;
   let body: React.ReactNode = null;
-  if (state === 'ready') {
+  if (packaged) {
+    // The package manager replaces this copy; the check still tells of a newer version.
+    body = (
+      <>
+        {v && (
+          <p>
+            <strong>Version {v} is out.</strong>
+          </p>
+        )}
+        <p>{PACKAGED_UPDATES}</p>
+      </>
+    );
+  } else if (state === 'ready') {
     body = (
       <>
         <p>
@@ -173,7 +188,7 @@ function UpdatesPanel() {
   }
 
   return (
-    <div className="updates stack" data-state={state || 'none'}>
+    <div className="updates stack" data-state={state || 'none'} data-packaged={packaged || undefined}>
       <h3 className="section-title">Updates</h3>
       {body}
       {body && u?.notes && <p className="muted">What is new: {u.notes}</p>}
@@ -183,7 +198,7 @@ function UpdatesPanel() {
         </button>
         {newest && <span className="muted">{newest}</span>}
       </div>
-      {state !== 'manual' && (
+      {state !== 'manual' && !packaged && (
         <CheckOption
           checked={auto}
           disabled={busy}
