@@ -123,6 +123,51 @@ TEST_F(ProductList, OrderIsByNameWithoutRegardToCase) {
             (std::vector<std::string>{"Apple", "banana", "Banana split", "cherry"}));
 }
 
+// Both lists put the rows in order themselves; it must be exactly SQLite's
+// "ORDER BY name COLLATE NOCASE, id", awkward names included.
+TEST_F(ProductList, BothListsFollowSqlitesOrderByNameThenId) {
+  const std::string names[] = {"banana",
+                               "Apple",
+                               "apple",
+                               "APPLE",
+                               "apple 2",
+                               "apple2",
+                               "Apple_",
+                               "apple[",
+                               "apple@",
+                               "\xC3\x84pfel",
+                               "\xC3\xA4pfel",
+                               "zeta",
+                               "Zeta",
+                               "_under",
+                               "10 nails",
+                               "9 nails",
+                               "",
+                               std::string("nul\0b", 5),
+                               std::string("nul\0a", 5),
+                               std::string("nul", 3),
+                               "banana"};
+  int n = 0;
+  for (const std::string& name : names) {
+    int64_t id = create({{"name", "Placeholder " + std::to_string(n++)}});
+    // Straight into the file: the API would tidy some of these names.
+    server.db().exec("UPDATE products SET name = ? WHERE id = ?", {name, id});
+  }
+  std::vector<int64_t> want;
+  server.db().each("SELECT id FROM products WHERE active = 1 ORDER BY name COLLATE NOCASE, id", {},
+                   [&](const Row& r) { want.push_back(r.integer(0)); });
+  ASSERT_EQ(want.size(), std::size(names));
+  auto ids = [](const json& list) {
+    std::vector<int64_t> out;
+    for (const json& p : list)
+      out.push_back(p.is_array() ? p[0].get<int64_t>() : p["id"].get<int64_t>());
+    return out;
+  };
+  EXPECT_EQ(ids(admin.get("/api/products").body), want);
+  EXPECT_EQ(ids(staff.get("/api/products?status=all").body), want);
+  EXPECT_EQ(ids(staff.get("/api/till/products").body["rows"]), want);
+}
+
 }  // namespace
 }  // namespace zemora::test
 
