@@ -1,6 +1,7 @@
 // GET /api/products: the back office's lists, read whole with no row limit. The answer is written
 // straight from the rows (one query for the products, one for all their packs) instead of building
 // json values first.
+#include <algorithm>
 #include <unordered_map>
 
 #include "api/helpers.h"
@@ -17,6 +18,9 @@ namespace {
 const char* kListColumns =
     "p.active, p.barcode, c.name AS category, p.category_id, %sp.id, p.name, p.reorder_level, "
     "p.sell_price, p.stock, p.unit, p.updated_at";
+
+// The most rows "limit" gives.
+constexpr int64_t kMostFirstRows = 1000;
 
 // Every active pack, largest first, as writePackObject reads it.
 const char* kPackQuery =
@@ -72,10 +76,18 @@ Reply listProducts(Context& ctx, Request& req, const User* user) {
         "WHERE k.product_id = p.id AND k.active = 1 AND k.barcode = ?))");
     args.insert(args.end(), {q, q, q});
   }
-  // In id order: the rows are put in name order below (see name_order.h).
   std::string sql = "SELECT " + strf(kListColumns, IsAdmin(user) ? "p.cost_price, " : "") +
-                    " FROM products p LEFT JOIN categories c ON c.id = p.category_id" + where +
-                    " ORDER BY p.id";
+                    " FROM products p LEFT JOIN categories c ON c.id = p.category_id" + where;
+  // "limit": only the first rows in name order, which the name index gives
+  // at once, for a screen to show while the whole list is on its way. The
+  // whole list is read in id order and put in name order below (see
+  // name_order.h).
+  if (int64_t limit = qInt(req, "limit", 0); limit > 0) {
+    sql += " ORDER BY p.name COLLATE NOCASE, p.id LIMIT ?";
+    args.push_back(std::min<int64_t>(limit, kMostFirstRows));
+  } else {
+    sql += " ORDER BY p.id";
+  }
 
   Pool& db = *ctx.db;
   PackTexts packs(db, kPackQuery, writePackObject);

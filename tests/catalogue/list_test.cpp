@@ -49,6 +49,14 @@ TEST_F(ProductList, FiltersJoinWithAnd) {
       // "%" and "_" in the text act as wildcards.
       {"?q=%25&status=all", {"Ale 50%_off", "Bread", "Malta", "milo tin"}},
       {"?q=a&status=all&low=1", {"Ale 50%_off", "Bread"}},
+      // The first rows in name order, for a screen to show while the rest comes.
+      {"?limit=2", {"Bread", "Malta"}},
+      {"?limit=1&status=all", {"Ale 50%_off"}},
+      {"?limit=1&category_id=" + cat, {"Malta"}},
+      {"?limit=99999", {"Bread", "Malta", "milo tin"}},
+      {"?limit=0", {"Bread", "Malta", "milo tin"}},
+      {"?limit=-3", {"Bread", "Malta", "milo tin"}},
+      {"?limit=two", {"Bread", "Malta", "milo tin"}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(names(staff.get("/api/products" + c.query).body), c.want) << c.query;
@@ -166,6 +174,10 @@ TEST_F(ProductList, BothListsFollowSqlitesOrderByNameThenId) {
   EXPECT_EQ(ids(admin.get("/api/products").body), want);
   EXPECT_EQ(ids(staff.get("/api/products?status=all").body), want);
   EXPECT_EQ(ids(staff.get("/api/till/products").body["rows"]), want);
+  // The first rows alone are the whole list's first rows, texts and all.
+  json full = admin.get("/api/products").body;
+  EXPECT_EQ(admin.get("/api/products?limit=7").body,
+            json(std::vector<json>(full.begin(), full.begin() + 7)));
 }
 
 }  // namespace

@@ -129,14 +129,21 @@ export function ProductsScreen({ arg }: { arg?: string }) {
   const [text, setText] = useState('');
   const [dialog, setDialog] = useState<ProductDialog | null>(null);
 
-  const path = `/products${queryString({ status: filter === 'hidden' ? 'inactive' : 'active', category_id: categoryId })}`;
+  const params = { status: filter === 'hidden' ? 'inactive' : 'active', category_id: categoryId };
+  const path = `/products${queryString(params)}`;
   const list = useResource<Product[]>(path);
+  // The first rows in the same order, asked for beside the whole list and
+  // shown until it comes: on a big shop the whole list takes a while.
+  const firstRows = useResource<Product[]>(list.data ? null : `/products${queryString({ ...params, limit: ROW_STEP })}`);
   const cats = useResource<Category[]>('/categories');
   const { reload } = list;
   useEffect(() => onChanged(() => void reload()), [reload]);
 
   const products = list.data ?? [];
   const search = text.trim();
+  // Only the plain list can be shown from its first rows; a search or a
+  // stock filter waits for the whole list.
+  const preview = !list.data && !search && (filter === 'all' || filter === 'hidden') ? firstRows.data : undefined;
   // Names in lower case once per load, not once per keystroke.
   const lowerNames = useMemo(() => (list.data ?? []).map((p) => p.name.toLowerCase()), [list.data]);
   const rows = useMemo(() => {
@@ -146,6 +153,7 @@ export function ProductsScreen({ arg }: { arg?: string }) {
     );
   }, [list.data, lowerNames, filter, search]);
   const { shown, sentinel, more } = useGrowingCount(`${path}|${filter}|${search}`);
+  const shownRows = preview ?? rows.slice(0, shown);
 
   const drawerId = arg && /^\d+$/.test(arg) && isAdmin ? Number(arg) : undefined;
 
@@ -210,9 +218,9 @@ export function ProductsScreen({ arg }: { arg?: string }) {
         </select>
       </div>
       <ErrorBox error={list.error} />
-      {!list.data ? (
+      {!list.data && !preview?.length ? (
         list.error ? null : <Loading />
-      ) : rows.length === 0 ? (
+      ) : shownRows.length === 0 ? (
         <div className="panel">
           {products.length > 0 || filter !== 'all' || categoryId ? (
             <EmptyState icon="tag" title="No product matches" />
@@ -251,10 +259,10 @@ export function ProductsScreen({ arg }: { arg?: string }) {
               </tr>
             </thead>
             <tbody>
-              {rows.slice(0, shown).map((p) => (
+              {shownRows.map((p) => (
                 <ProductRow key={p.id} p={p} isAdmin={isAdmin} setDialog={setDialog} />
               ))}
-              {shown < rows.length && (
+              {!preview && shown < rows.length && (
                 <tr ref={sentinel} className="more-row">
                   <td colSpan={7}>
                     <button type="button" className="btn btn-ghost btn-sm" onClick={more}>

@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { BillLine } from './bill';
 import {
+  alphabeticalOrder,
   findByBarcode,
   hitName,
   indexBarcodes,
@@ -195,5 +196,30 @@ describe('repriceLines', () => {
   it('keeps gone lines as they were after a price change', () => {
     const r = repriceLines(cat, lines, false);
     expect(r.lines.map((l) => l.price)).toEqual([500, 11000, 100, 100]);
+  });
+});
+
+describe('alphabeticalOrder', () => {
+  const of = (names: string[]) => alphabeticalOrder(names.map((name, i) => product({ id: i + 1, name })));
+  it.each<[string[], number[]]>([
+    [[], []],
+    [['Apple'], [0]],
+    [['apple', 'Banana', 'cherry'], [0, 1, 2]],
+    [['cherry', 'apple', 'Banana'], [1, 2, 0]],
+    [['Tea', 'tea', 'TEA'], [0, 1, 2]],
+    [['b', 'Tea', 'a', 'tea'], [2, 0, 1, 3]],
+    [['Café', 'cafe', 'Cafés'], [0, 1, 2]],
+    [['Cafés', 'Café'], [1, 0]],
+  ])('%j in the order %j', (names, want) => {
+    expect(of(names)).toEqual(want);
+  });
+});
+
+describe('makeCatalogue', () => {
+  it('finds every product by its id', () => {
+    const c = makeCatalogue(list);
+    for (const p of list) expect(c.byId.get(p.id)).toBe(p);
+    expect(c.byId.get(-1)).toBeUndefined();
+    expect(c.byId).toBe(c.byId);
   });
 });

@@ -80,19 +80,43 @@ export interface Catalogue {
   names: string[];
   order: number[];
   byCode: Map<string, Hit> | null;
-  byId: Map<number, TillProduct>;
+  readonly byId: Map<number, TillProduct>;
 }
 
 const collator = new Intl.Collator(undefined, { sensitivity: 'base' });
 
+// Positions of the products in alphabetical order, equal names in list
+// order. The program sends the list ordered by name already: one pass that
+// finds it in order costs a fraction of the sort.
+export function alphabeticalOrder(products: readonly TillProduct[]): number[] {
+  const order = products.map((_, i) => i);
+  for (let i = 1; i < products.length; i++) {
+    if (collator.compare(products[i - 1].name, products[i].name) > 0) {
+      return order.sort((a, b) => collator.compare(products[a].name, products[b].name));
+    }
+  }
+  return order;
+}
+
 export function makeCatalogue(products: TillProduct[]): Catalogue {
   const names = products.map((p) => normaliseName(p.name));
-  // The program sends the list ordered by name already, so this sort has
-  // little to do.
-  const order = products.map((_, i) => i).sort((a, b) => collator.compare(products[a].name, products[b].name));
-  const byId = new Map<number, TillProduct>();
-  for (const product of products) byId.set(product.id, product);
-  return { products, names, order, byCode: null, byId };
+  const order = alphabeticalOrder(products);
+  let byId: Map<number, TillProduct> | null = null;
+  return {
+    products,
+    names,
+    order,
+    byCode: null,
+    // Made when first asked for: a till that opens on an empty bill needs it
+    // only once a line is added.
+    get byId() {
+      if (!byId) {
+        byId = new Map();
+        for (const product of products) byId.set(product.id, product);
+      }
+      return byId;
+    },
+  };
 }
 
 // Every barcode mapped to its first holder in list order (a product's own
