@@ -22,8 +22,9 @@ export interface Category {
 }
 
 // Rows drawn at first and added per step as the list scrolls: 20,000 rows at
-// once would take seconds to lay out, and a tall screen shows about 20.
-export const ROW_STEP = 40;
+// once would take seconds to lay out, and a tall screen shows about 20. Every
+// keystroke draws them again, so no more than a screenful and a little.
+export const ROW_STEP = 24;
 
 function useGrowingCount(resetKey: unknown) {
   const [shown, setShown] = useState(ROW_STEP);
