@@ -1,8 +1,8 @@
 // Browser benchmark of the product list with a big catalogue: seeds 20,000
 // products through the API, then measures inside the page the time from
 // opening the list to its first painted rows, and from a keystroke in its
-// search box to the first paint of the filtered list. Prints the medians
-// (goal: filtered list painted under 100 ms).
+// search box to the first paint of the filtered list. Prints each figure
+// beside its goal.
 //
 //   node bench/product-list.mjs           (needs build/zemora-pos, web/dist and e2e's npm ci)
 //
@@ -13,6 +13,9 @@ import { launchBrowser, startServer } from '../e2e/lib/harness.mjs';
 const PRODUCTS = Number(process.env.PRODUCTS || 20000);
 const OPEN_SAMPLES = 8;
 const KEY_SAMPLES = 120;
+// A keystroke within one frame; the list open within a blink.
+const KEY_GOAL_MS = 16;
+const OPEN_GOAL_MS = 150;
 
 const WORDS = ['rice', 'milo', 'sugar', 'soap', 'oil', 'tomato', 'sardine', 'malt', 'tea', 'bread', 'salt', 'omo', 'peak', 'gino', 'biscuit', 'water', 'juice', 'beans', 'gari'];
 const SIZES = ['100g', '400g', '1kg', '5kg', '500ml', '1L', 'sachet', 'tin', 'strip'];
@@ -147,9 +150,10 @@ async function main() {
     }
 
     const fmt = (xs) => `median ${median(xs).toFixed(1)} ms, p90 ${pct(xs, 0.9).toFixed(1)} ms, max ${Math.max(...xs).toFixed(1)} ms (${xs.length} samples)`;
-    console.log(`open the list -> first rows painted: ${fmt(openTimes)}`);
-    console.log(`keystroke -> filtered list painted: ${fmt(keyTimes)}`);
-    console.log(median(keyTimes) < 100 ? 'filtered list median under 100 ms' : 'GOAL MISSED: filtered list median is 100 ms or more');
+    console.log(`open the list -> first rows painted: ${fmt(openTimes)} (goal: p90 under ${OPEN_GOAL_MS} ms)`);
+    console.log(`keystroke -> filtered list painted: ${fmt(keyTimes)} (goal: p90 under ${KEY_GOAL_MS} ms)`);
+    const missed = [pct(openTimes, 0.9) >= OPEN_GOAL_MS && 'opening p90', pct(keyTimes, 0.9) >= KEY_GOAL_MS && 'keystroke p90'].filter(Boolean);
+    console.log(missed.length ? `GOAL MISSED: ${missed.join(', ')}` : 'every goal met');
   } finally {
     await browser?.close();
     await server.stop();

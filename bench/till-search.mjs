@@ -1,7 +1,7 @@
 // Browser benchmark of the till with a big catalogue: seeds 20,000 products
 // through the API, opens the till in Chromium and measures, inside the page,
 // keystroke -> suggestions updated and scanned code + Enter -> line on the
-// bill. Prints the medians (goal: under 16 ms each).
+// bill. Prints each figure beside its goal.
 //
 //   node bench/till-search.mjs            (needs build/zemora-pos, web/dist and e2e's npm ci)
 //
@@ -12,6 +12,12 @@ import { launchBrowser, startServer } from '../e2e/lib/harness.mjs';
 const PRODUCTS = Number(process.env.PRODUCTS || 20000);
 const KEY_SAMPLES = 240;
 const SCAN_SAMPLES = 120;
+const READY_SAMPLES = 5;
+// Sign-in to a till that finds any product; a keystroke to its suggestions;
+// a scan to its line on the bill.
+const READY_GOAL_MS = 250;
+const KEY_GOAL_MS = 8;
+const SCAN_GOAL_MS = 16;
 
 const WORDS = [
   'rice', 'milo', 'sugar', 'soap', 'oil', 'tomato', 'sardine', 'malt', 'tea', 'bread', 'mackerel', 'salt', 'omo',
@@ -80,14 +86,23 @@ async function main() {
     const page = browser.context.pages()[0] ?? (await browser.context.newPage());
     const [name, value] = cookie.split(';')[0].split('=');
     await browser.context.addCookies([{ name, value, url: server.base }]);
-    const tLoad = Date.now();
-    await page.goto(`${server.base}/#/sell`);
+    // From opening the till (signed in) until a product's own barcode finds
+    // it: the whole list is in. A few times over, as the machine is shared.
     const search = page.getByLabel('Find item');
-    await search.waitFor();
-    // The list is in once a product's own barcode finds it.
-    await search.fill(String(600100000000 + PRODUCTS - 1));
-    await page.locator('.suggest-item').first().waitFor({ timeout: 60000 });
-    console.log(`till ready with the whole list in ${Date.now() - tLoad} ms`);
+    const readyTimes = [];
+    for (let n = 0; n < READY_SAMPLES; n++) {
+      await page.goto('about:blank');
+      const tLoad = Date.now();
+      await page.goto(`${server.base}/#/sell`);
+      await search.waitFor();
+      await search.fill(String(600100000000 + PRODUCTS - 1));
+      await page.locator('.suggest-item').first().waitFor({ timeout: 60000 });
+      readyTimes.push(Date.now() - tLoad);
+    }
+    const readyMs = median(readyTimes);
+    console.log(
+      `till ready with the whole list: median ${readyMs} ms, max ${Math.max(...readyTimes)} ms (${READY_SAMPLES} openings; goal: median under ${READY_GOAL_MS} ms)`,
+    );
     await search.fill('');
 
     // Timers inside the page: from the keydown to the DOM that shows the
@@ -182,10 +197,14 @@ async function main() {
     }
 
     const fmt = (xs) => `median ${median(xs).toFixed(2)} ms, p90 ${pct(xs, 0.9).toFixed(2)} ms, max ${Math.max(...xs).toFixed(2)} ms (${xs.length} samples)`;
-    console.log(`keystroke -> suggestions: ${fmt(keyTimes)}`);
-    console.log(`scan + Enter -> bill line: ${fmt(scanTimes)}`);
-    const ok = median(keyTimes) < 16 && median(scanTimes) < 16;
-    console.log(ok ? 'both medians under 16 ms' : 'GOAL MISSED: a median is 16 ms or more');
+    console.log(`keystroke -> suggestions: ${fmt(keyTimes)} (goal: p90 under ${KEY_GOAL_MS} ms)`);
+    console.log(`scan + Enter -> bill line: ${fmt(scanTimes)} (goal: median under ${SCAN_GOAL_MS} ms)`);
+    const missed = [
+      readyMs >= READY_GOAL_MS && 'till ready',
+      pct(keyTimes, 0.9) >= KEY_GOAL_MS && 'keystroke p90',
+      median(scanTimes) >= SCAN_GOAL_MS && 'scan median',
+    ].filter(Boolean);
+    console.log(missed.length ? `GOAL MISSED: ${missed.join(', ')}` : 'every goal met');
   } finally {
     await browser?.close();
     await server.stop();

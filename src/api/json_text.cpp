@@ -123,7 +123,11 @@ void writeJSONText(httplib::Response& res, std::string&& text) {
   text += '\n';
   res.status = 200;
   res.set_header("Cache-Control", "no-store");
-  res.set_content(std::move(text), "application/json; charset=utf-8");
+  // The body moved in rather than copied (set_content copies): a product
+  // list runs to megabytes.
+  res.body = std::move(text);
+  res.headers.erase("Content-Type");
+  res.set_header("Content-Type", "application/json; charset=utf-8");
 }
 
 }  // namespace zemora

@@ -11,6 +11,7 @@
 #include "catalogue/import.h"
 #include "catalogue/products.h"
 #include "catalogue/split.h"
+#include "catalogue/till_feed.h"
 #include "online/handlers.h"
 #include "printing/logo_api.h"
 #include "printing/print_day.h"
@@ -55,6 +56,7 @@ std::vector<Route> apiRoutes(App& app) {
       {"POST", "/api/print/day", kSignedIn, with(printDay, app.logos)},
       {"GET", "/api/products", kSignedIn, listProducts},
       {"GET", "/api/products/{id}", kSignedIn, getProduct},
+      {"GET", "/api/till/products", kSignedIn, tillProducts},
       {"POST", "/api/products", kAdmin, createProduct},
       {"PUT", "/api/products/{id}", kAdmin, updateProduct},
       {"POST", "/api/products/{id}/price", kAdmin, changePrice},

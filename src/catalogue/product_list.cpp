@@ -1,11 +1,12 @@
-// GET /api/products: read by every till when it opens, every two minutes and
-// after every sale, with no row limit. The answer is written straight from
-// the rows (one query for the products, one for all their packs) instead of
-// building json values first.
+// GET /api/products: the back office's lists, read whole with no row limit. The answer is written
+// straight from the rows (one query for the products, one for all their packs) instead of building
+// json values first.
+#include <algorithm>
 #include <unordered_map>
 
 #include "api/helpers.h"
 #include "api/json_text.h"
+#include "catalogue/name_order.h"
 #include "catalogue/products.h"
 #include "store/context.h"
 #include "util/text.h"
@@ -18,28 +19,39 @@ const char* kListColumns =
     "p.active, p.barcode, c.name AS category, p.category_id, %sp.id, p.name, p.reorder_level, "
     "p.sell_price, p.stock, p.unit, p.updated_at";
 
+// The most rows "limit" gives.
+constexpr int64_t kMostFirstRows = 1000;
+
+// Every active pack, largest first, as writePackObject reads it.
+const char* kPackQuery =
+    "SELECT product_id, barcode, id, name, qty, sell_price FROM product_packs "
+    "WHERE active = 1 ORDER BY product_id, qty DESC, id";
+
+// One pack as its JSON object, from a row of product_id, barcode, id, name,
+// qty, sell_price.
+void writePackObject(std::string& s, const Row& r) {
+  s += "{\"barcode\":";
+  appendJSONString(s, r.isNull(1) ? std::string_view() : r.textView(1));
+  s += ",\"id\":";
+  appendJSONColumn(s, r, 2);
+  s += ",\"name\":";
+  appendJSONColumn(s, r, 3);
+  s += ",\"qty\":";
+  appendJSONColumn(s, r, 4);
+  s += ",\"sell_price\":";
+  appendJSONColumn(s, r, 5);
+  s += '}';
+}
+
 }  // namespace
 
 std::unordered_map<int64_t, std::string> activePackTexts(Querier& q) {
   std::unordered_map<int64_t, std::string> out;
-  q.each(
-      "SELECT product_id, barcode, id, name, qty, sell_price FROM product_packs "
-      "WHERE active = 1 ORDER BY product_id, qty DESC, id",
-      {}, [&](const Row& r) {
-        std::string& s = out[r.integer(0)];
-        if (!s.empty()) s += ',';
-        s += "{\"barcode\":";
-        appendJSONString(s, r.isNull(1) ? std::string_view() : r.textView(1));
-        s += ",\"id\":";
-        appendJSONColumn(s, r, 2);
-        s += ",\"name\":";
-        appendJSONColumn(s, r, 3);
-        s += ",\"qty\":";
-        appendJSONColumn(s, r, 4);
-        s += ",\"sell_price\":";
-        appendJSONColumn(s, r, 5);
-        s += '}';
-      });
+  q.each(kPackQuery, {}, [&](const Row& r) {
+    std::string& s = out[r.integer(0)];
+    if (!s.empty()) s += ',';
+    writePackObject(s, r);
+  });
   return out;
 }
 
@@ -65,18 +77,25 @@ Reply listProducts(Context& ctx, Request& req, const User* user) {
     args.insert(args.end(), {q, q, q});
   }
   std::string sql = "SELECT " + strf(kListColumns, IsAdmin(user) ? "p.cost_price, " : "") +
-                    " FROM products p LEFT JOIN categories c ON c.id = p.category_id" + where +
-                    " ORDER BY p.name COLLATE NOCASE, p.id";
+                    " FROM products p LEFT JOIN categories c ON c.id = p.category_id" + where;
+  // "limit": only the first rows in name order, which the name index gives
+  // at once, for a screen to show while the whole list is on its way. The
+  // whole list is read in id order and put in name order below (see
+  // name_order.h).
+  if (int64_t limit = qInt(req, "limit", 0); limit > 0) {
+    sql += " ORDER BY p.name COLLATE NOCASE, p.id LIMIT ?";
+    args.push_back(std::min<int64_t>(limit, kMostFirstRows));
+  } else {
+    sql += " ORDER BY p.id";
+  }
 
   Pool& db = *ctx.db;
-  auto packs = activePackTexts(db);
-  std::string out;
-  out.reserve(1 << 16);
-  out += '[';
+  PackTexts packs(db, kPackQuery, writePackObject);
+  RowsByName rows(static_cast<size_t>(db.queryInt("SELECT count(*) FROM products")), 400);
   std::vector<std::string> keys;  // `"name":` for each column
   int packsBefore = 0;            // the column that "packs" is written before
   int idCol = 0;
-  bool first = true;
+  int nameCol = 0;
   db.each(sql, args, [&](const Row& r) {
     if (keys.empty()) {
       packsBefore = r.columns();
@@ -84,15 +103,16 @@ Reply listProducts(Context& ctx, Request& req, const User* user) {
         std::string name = r.name(i);
         if (packsBefore == r.columns() && name > "packs") packsBefore = i;
         if (name == "id") idCol = i;
+        if (name == "name") nameCol = i;
         keys.push_back("\"" + name + "\":");
       }
     }
-    out += first ? "{" : ",{";
-    first = false;
+    int64_t id = r.integer(idCol);
+    std::string& out = rows.begin(r.isNull(nameCol) ? std::string_view() : r.textView(nameCol), id);
+    out += '{';
     auto writePacks = [&] {
       out += "\"packs\":[";
-      auto it = packs.find(r.integer(idCol));
-      if (it != packs.end()) out += it->second;
+      out += packs.of(id);
       out += ']';
     };
     for (int i = 0; i < r.columns(); ++i) {
@@ -110,6 +130,8 @@ Reply listProducts(Context& ctx, Request& req, const User* user) {
     }
     out += '}';
   });
+  std::string out = "[";
+  rows.writeTo(out);
   out += ']';
   writeJSONText(req.res, std::move(out));
   return Reply::written();

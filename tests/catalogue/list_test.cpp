@@ -49,6 +49,14 @@ TEST_F(ProductList, FiltersJoinWithAnd) {
       // "%" and "_" in the text act as wildcards.
       {"?q=%25&status=all", {"Ale 50%_off", "Bread", "Malta", "milo tin"}},
       {"?q=a&status=all&low=1", {"Ale 50%_off", "Bread"}},
+      // The first rows in name order, for a screen to show while the rest comes.
+      {"?limit=2", {"Bread", "Malta"}},
+      {"?limit=1&status=all", {"Ale 50%_off"}},
+      {"?limit=1&category_id=" + cat, {"Malta"}},
+      {"?limit=99999", {"Bread", "Malta", "milo tin"}},
+      {"?limit=0", {"Bread", "Malta", "milo tin"}},
+      {"?limit=-3", {"Bread", "Malta", "milo tin"}},
+      {"?limit=two", {"Bread", "Malta", "milo tin"}},
   };
   for (const auto& c : cases)
     EXPECT_EQ(names(staff.get("/api/products" + c.query).body), c.want) << c.query;
@@ -121,6 +129,107 @@ TEST_F(ProductList, OrderIsByNameWithoutRegardToCase) {
   for (const char* n : {"banana", "Apple", "cherry", "Banana split"}) create({{"name", n}});
   EXPECT_EQ(names(staff.get("/api/products").body),
             (std::vector<std::string>{"Apple", "banana", "Banana split", "cherry"}));
+}
+
+// Both lists put the rows in order themselves; it must be exactly SQLite's
+// "ORDER BY name COLLATE NOCASE, id", awkward names included.
+TEST_F(ProductList, BothListsFollowSqlitesOrderByNameThenId) {
+  const std::string names[] = {"banana",
+                               "Apple",
+                               "apple",
+                               "APPLE",
+                               "apple 2",
+                               "apple2",
+                               "Apple_",
+                               "apple[",
+                               "apple@",
+                               "\xC3\x84pfel",
+                               "\xC3\xA4pfel",
+                               "zeta",
+                               "Zeta",
+                               "_under",
+                               "10 nails",
+                               "9 nails",
+                               "",
+                               std::string("nul\0b", 5),
+                               std::string("nul\0a", 5),
+                               std::string("nul", 3),
+                               "banana"};
+  int n = 0;
+  for (const std::string& name : names) {
+    int64_t id = create({{"name", "Placeholder " + std::to_string(n++)}});
+    // Straight into the file: the API would tidy some of these names.
+    server.db().exec("UPDATE products SET name = ? WHERE id = ?", {name, id});
+  }
+  std::vector<int64_t> want;
+  server.db().each("SELECT id FROM products WHERE active = 1 ORDER BY name COLLATE NOCASE, id", {},
+                   [&](const Row& r) { want.push_back(r.integer(0)); });
+  ASSERT_EQ(want.size(), std::size(names));
+  auto ids = [](const json& list) {
+    std::vector<int64_t> out;
+    for (const json& p : list)
+      out.push_back(p.is_array() ? p[0].get<int64_t>() : p["id"].get<int64_t>());
+    return out;
+  };
+  EXPECT_EQ(ids(admin.get("/api/products").body), want);
+  EXPECT_EQ(ids(staff.get("/api/products?status=all").body), want);
+  EXPECT_EQ(ids(staff.get("/api/till/products").body["rows"]), want);
+  // The first rows alone are the whole list's first rows, texts and all.
+  json full = admin.get("/api/products").body;
+  EXPECT_EQ(admin.get("/api/products?limit=7").body,
+            json(std::vector<json>(full.begin(), full.begin() + 7)));
+}
+
+}  // namespace
+}  // namespace zemora::test
+
+namespace zemora::test {
+namespace {
+
+// The till's lean list read back as objects, keyed as the full list is.
+json tillList(Client& c) {
+  json feed = c.get("/api/till/products").body;
+  json out = json::array();
+  for (const json& row : feed["rows"]) {
+    json p;
+    for (size_t i = 0; i < feed["fields"].size(); ++i)
+      p[feed["fields"][i].get<std::string>()] = row[i];
+    json packs = json::array();
+    for (const json& k : p["packs"]) {
+      json pack;
+      for (size_t i = 0; i < feed["pack_fields"].size(); ++i)
+        pack[feed["pack_fields"][i].get<std::string>()] = k[i];
+      packs.push_back(pack);
+    }
+    p["packs"] = packs;
+    out.push_back(p);
+  }
+  return out;
+}
+
+TEST_F(ProductList, TheTillListHoldsWhatTheFullListSaysForSale) {
+  int64_t drinks = admin.post("/api/categories", {{"name", "Drinks"}}).body["id"];
+  create({{"name", "milo tin"}, {"category_id", drinks}, {"stock", 5}, {"reorder_level", 3}});
+  create({{"name", "Malta \"Guinness\""}, {"barcode", "600"}, {"sell_price", 1250}});
+  create({{"name", "Bread"},
+          {"packs",
+           {{{"name", "Loaf pack"}, {"qty", 4}, {"barcode", "900"}, {"sell_price", 520}},
+            {{"name", "Crate"}, {"qty", 12}, {"sell_price", 1500}}}}});
+  int64_t old = create({{"name", "Ale"}});
+  admin.put("/api/products/" + std::to_string(old), {{"name", "Ale"}, {"active", false}});
+
+  json full = admin.get("/api/products").body;
+  const char* kept[] = {"id",         "name",  "barcode",       "category", "unit",
+                        "sell_price", "stock", "reorder_level", "packs"};
+  json want = json::array();
+  for (const json& p : full) {
+    json w;
+    for (const char* k : kept) w[k] = p[k];
+    want.push_back(w);
+  }
+  EXPECT_EQ(tillList(staff), want);
+  EXPECT_EQ(tillList(admin), want);
+  EXPECT_EQ(want.size(), 3u);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { memo, useEffect, useMemo, useRef, useState } from 'react';
 import { exportRows } from '../api/export';
 import { queryString } from '../api/client';
 import { useResource } from '../api/resource';
@@ -22,13 +22,20 @@ export interface Category {
 }
 
 // Rows drawn at first and added per step as the list scrolls: 20,000 rows at
-// once would take seconds to lay out.
-export const ROW_STEP = 100;
+// once would take seconds to lay out, and a tall screen shows about 20. Every
+// keystroke draws them again, so no more than a screenful and a little.
+export const ROW_STEP = 24;
 
 function useGrowingCount(resetKey: unknown) {
   const [shown, setShown] = useState(ROW_STEP);
+  const [key, setKey] = useState(resetKey);
   const sentinel = useRef<HTMLTableRowElement>(null);
-  useEffect(() => setShown(ROW_STEP), [resetKey]);
+  // Back to the first step in the same render as the new list, rather than
+  // drawing the longer list once before an effect cuts it.
+  if (key !== resetKey) {
+    setKey(resetKey);
+    setShown(ROW_STEP);
+  }
   useEffect(() => {
     const el = sentinel.current;
     if (!el || typeof IntersectionObserver === 'undefined') return;
@@ -61,6 +68,60 @@ export function StockCell({ p }: { p: Product }) {
   );
 }
 
+// One row, drawn again only when its product changes: a keystroke that
+// narrows the list keeps the rows that stay.
+const ProductRow = memo(function ProductRow({
+  p,
+  isAdmin,
+  setDialog,
+}: {
+  p: Product;
+  isAdmin: boolean;
+  setDialog: (d: ProductDialog) => void;
+}) {
+  const margin = isAdmin ? marginOf(p.cost_price ?? 0, p.sell_price) : undefined;
+  return (
+    <tr {...(isAdmin ? rowLink(() => navigate(`/products/${p.id}`)) : {})}>
+      <td className="cell-name">
+        <div className="name-wrap name-clamp" title={p.name}>
+          {p.name}
+        </div>
+        {p.barcode && <div className="muted mono small">{p.barcode}</div>}
+      </td>
+      <td>{p.category || '—'}</td>
+      {isAdmin && <td className="num">{moneyText(p.cost_price ?? 0)}</td>}
+      <td className="num">
+        {moneyText(p.sell_price)}
+        {p.packs.length > 0 && <span className="muted"> a {unitWord(p)}</span>}
+        {p.packs.map((k) => (
+          <div key={k.id} className="muted small">
+            {k.name} {moneyText(k.sell_price)}
+          </div>
+        ))}
+      </td>
+      {isAdmin && (
+        <td className={`num${margin !== undefined && margin < 5 ? ' text-red' : ''}`}>{margin === undefined ? '—' : `${margin}%`}</td>
+      )}
+      <td className="num">
+        <StockCell p={p} />
+      </td>
+      {isAdmin && (
+        <td className="cell-buttons" onClick={(e) => e.stopPropagation()}>
+          <button type="button" className="btn btn-sm" title="Change price" onClick={() => setDialog({ kind: 'price', product: p })}>
+            Price
+          </button>
+          <button type="button" className="btn btn-sm" title="Adjust stock" onClick={() => setDialog({ kind: 'adjust', product: p })}>
+            Stock
+          </button>
+          <button type="button" className="icon-btn" title="Edit" aria-label={`Edit ${p.name}`} onClick={() => setDialog({ kind: 'form', product: p })}>
+            <Icon name="settings" size={18} />
+          </button>
+        </td>
+      )}
+    </tr>
+  );
+});
+
 export function ProductsScreen({ arg }: { arg?: string }) {
   const { isAdmin } = useSession();
   const route = useRoute();
@@ -69,14 +130,21 @@ export function ProductsScreen({ arg }: { arg?: string }) {
   const [text, setText] = useState('');
   const [dialog, setDialog] = useState<ProductDialog | null>(null);
 
-  const path = `/products${queryString({ status: filter === 'hidden' ? 'inactive' : 'active', category_id: categoryId })}`;
+  const params = { status: filter === 'hidden' ? 'inactive' : 'active', category_id: categoryId };
+  const path = `/products${queryString(params)}`;
   const list = useResource<Product[]>(path);
+  // The first rows in the same order, asked for beside the whole list and
+  // shown until it comes: on a big shop the whole list takes a while.
+  const firstRows = useResource<Product[]>(list.data ? null : `/products${queryString({ ...params, limit: ROW_STEP })}`);
   const cats = useResource<Category[]>('/categories');
   const { reload } = list;
   useEffect(() => onChanged(() => void reload()), [reload]);
 
   const products = list.data ?? [];
   const search = text.trim();
+  // Only the plain list can be shown from its first rows; a search or a
+  // stock filter waits for the whole list.
+  const preview = !list.data && !search && (filter === 'all' || filter === 'hidden') ? firstRows.data : undefined;
   // Names in lower case once per load, not once per keystroke.
   const lowerNames = useMemo(() => (list.data ?? []).map((p) => p.name.toLowerCase()), [list.data]);
   const rows = useMemo(() => {
@@ -86,6 +154,7 @@ export function ProductsScreen({ arg }: { arg?: string }) {
     );
   }, [list.data, lowerNames, filter, search]);
   const { shown, sentinel, more } = useGrowingCount(`${path}|${filter}|${search}`);
+  const shownRows = preview ?? rows.slice(0, shown);
 
   const drawerId = arg && /^\d+$/.test(arg) && isAdmin ? Number(arg) : undefined;
 
@@ -150,9 +219,9 @@ export function ProductsScreen({ arg }: { arg?: string }) {
         </select>
       </div>
       <ErrorBox error={list.error} />
-      {!list.data ? (
+      {!list.data && !preview?.length ? (
         list.error ? null : <Loading />
-      ) : rows.length === 0 ? (
+      ) : shownRows.length === 0 ? (
         <div className="panel">
           {products.length > 0 || filter !== 'all' || categoryId ? (
             <EmptyState icon="tag" title="No product matches" />
@@ -191,58 +260,10 @@ export function ProductsScreen({ arg }: { arg?: string }) {
               </tr>
             </thead>
             <tbody>
-              {rows.slice(0, shown).map((p) => {
-                const margin = isAdmin ? marginOf(p.cost_price ?? 0, p.sell_price) : undefined;
-                return (
-                  <tr key={p.id} {...(isAdmin ? rowLink(() => navigate(`/products/${p.id}`)) : {})}>
-                    <td className="cell-name">
-                      <div className="name-wrap name-clamp" title={p.name}>
-                        {p.name}
-                      </div>
-                      {p.barcode && <div className="muted mono small">{p.barcode}</div>}
-                    </td>
-                    <td>{p.category || '—'}</td>
-                    {isAdmin && <td className="num">{moneyText(p.cost_price ?? 0)}</td>}
-                    <td className="num">
-                      {moneyText(p.sell_price)}
-                      {p.packs.length > 0 && <span className="muted"> a {unitWord(p)}</span>}
-                      {p.packs.map((k) => (
-                        <div key={k.id} className="muted small">
-                          {k.name} {moneyText(k.sell_price)}
-                        </div>
-                      ))}
-                    </td>
-                    {isAdmin && (
-                      <td className={`num${margin !== undefined && margin < 5 ? ' text-red' : ''}`}>
-                        {margin === undefined ? '—' : `${margin}%`}
-                      </td>
-                    )}
-                    <td className="num">
-                      <StockCell p={p} />
-                    </td>
-                    {isAdmin && (
-                      <td className="cell-buttons" onClick={(e) => e.stopPropagation()}>
-                        <button type="button" className="btn btn-sm" title="Change price" onClick={() => setDialog({ kind: 'price', product: p })}>
-                          Price
-                        </button>
-                        <button type="button" className="btn btn-sm" title="Adjust stock" onClick={() => setDialog({ kind: 'adjust', product: p })}>
-                          Stock
-                        </button>
-                        <button
-                          type="button"
-                          className="icon-btn"
-                          title="Edit"
-                          aria-label={`Edit ${p.name}`}
-                          onClick={() => setDialog({ kind: 'form', product: p })}
-                        >
-                          <Icon name="settings" size={18} />
-                        </button>
-                      </td>
-                    )}
-                  </tr>
-                );
-              })}
-              {shown < rows.length && (
+              {shownRows.map((p) => (
+                <ProductRow key={p.id} p={p} isAdmin={isAdmin} setDialog={setDialog} />
+              ))}
+              {!preview && shown < rows.length && (
                 <tr ref={sentinel} className="more-row">
                   <td colSpan={7}>
                     <button type="button" className="btn btn-ghost btn-sm" onClick={more}>

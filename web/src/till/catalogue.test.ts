@@ -1,8 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import type { BillLine } from './bill';
 import {
+  alphabeticalOrder,
   findByBarcode,
   hitName,
+  indexBarcodes,
   makeCatalogue,
   normaliseName,
   overStockMessage,
@@ -54,12 +56,38 @@ describe('normaliseName', () => {
     ['Cafés au lait', 'cafes au lait'],
     ['ＭＩＬＯ', 'milo'],
     ['Tea: (green) / 50g', 'tea green 50g'],
+    ['OMO_2kg ~ x', 'omo 2kg x'],
+    ['\tSoap\nbar', 'soap bar'],
+    ['Café_50', 'cafe 50'],
+    ['', ''],
   ])('%j gives %j', (text, want) => {
     expect(normaliseName(text)).toBe(want);
   });
+
+  // Plain ASCII names take a shorter way: it must agree with the full rule
+  // on every character.
+  it('gives the full rule\'s answer for every ASCII character', () => {
+    const full = (t: string) =>
+      t.toLowerCase().normalize('NFKD').replace(/\p{M}+/gu, '').replace(/[^\p{L}\p{N}]+/gu, ' ').trim();
+    for (let c = 0; c < 128; c++) {
+      const text = `Ab${String.fromCharCode(c)}9z ${String.fromCharCode(c)}`;
+      expect(normaliseName(text), `character ${c}`).toBe(full(text));
+    }
+  });
 });
 
-describe('findByBarcode', () => {
+// Barcodes are found by walking the list until their map is built: both
+// ways give the same answers.
+const indexed = (products: TillProduct[]) => {
+  const c = makeCatalogue(products);
+  indexBarcodes(c);
+  return c;
+};
+
+describe.each([
+  ['walking the list', makeCatalogue],
+  ['through the map', indexed],
+])('findByBarcode %s', (_, make) => {
   it.each<[string, string | null]>([
     ['111', 'Soda'],
     ['222', 'Soda (Crate)'],
@@ -67,15 +95,15 @@ describe('findByBarcode', () => {
     ['', null],
     ['999', null],
   ])('%j finds %s', (code, want) => {
-    const hit = findByBarcode(cat, code);
+    const hit = findByBarcode(make(list), code);
     expect(hit ? hitName(hit) : null).toBe(want);
   });
 
   it("prefers a product's own code over an earlier product's pack only when it comes first", () => {
     const a = product({ id: 1, name: 'A', barcode: '5', packs: [{ id: 1, name: 'Box', qty: 2, sell_price: 1, barcode: '6' }] });
     const b = product({ id: 2, name: 'B', barcode: '6' });
-    expect(hitName(findByBarcode(makeCatalogue([a, b]), '6')!)).toBe('A (Box)');
-    expect(hitName(findByBarcode(makeCatalogue([b, a]), '6')!)).toBe('B');
+    expect(hitName(findByBarcode(make([a, b]), '6')!)).toBe('A (Box)');
+    expect(hitName(findByBarcode(make([b, a]), '6')!)).toBe('B');
   });
 });
 
@@ -168,5 +196,30 @@ describe('repriceLines', () => {
   it('keeps gone lines as they were after a price change', () => {
     const r = repriceLines(cat, lines, false);
     expect(r.lines.map((l) => l.price)).toEqual([500, 11000, 100, 100]);
+  });
+});
+
+describe('alphabeticalOrder', () => {
+  const of = (names: string[]) => alphabeticalOrder(names.map((name, i) => product({ id: i + 1, name })));
+  it.each<[string[], number[]]>([
+    [[], []],
+    [['Apple'], [0]],
+    [['apple', 'Banana', 'cherry'], [0, 1, 2]],
+    [['cherry', 'apple', 'Banana'], [1, 2, 0]],
+    [['Tea', 'tea', 'TEA'], [0, 1, 2]],
+    [['b', 'Tea', 'a', 'tea'], [2, 0, 1, 3]],
+    [['Café', 'cafe', 'Cafés'], [0, 1, 2]],
+    [['Cafés', 'Café'], [1, 0]],
+  ])('%j in the order %j', (names, want) => {
+    expect(of(names)).toEqual(want);
+  });
+});
+
+describe('makeCatalogue', () => {
+  it('finds every product by its id', () => {
+    const c = makeCatalogue(list);
+    for (const p of list) expect(c.byId.get(p.id)).toBe(p);
+    expect(c.byId.get(-1)).toBeUndefined();
+    expect(c.byId).toBe(c.byId);
   });
 });

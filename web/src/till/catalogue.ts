@@ -30,9 +30,15 @@ export interface Hit {
 export const MAX_SUGGESTIONS = 12;
 const MAX_MATCHES = 8;
 
+const PLAIN = /^[\x20-\x7e]*$/;
+const NOT_ALNUM = /[^a-z0-9]+/g;
+
 // Accents are dropped after the decomposition, so that "cafes" finds "Cafés"
 // and a mark never splits a word in two.
 export function normaliseName(text: string): string {
+  // Most names are plain ASCII: the same answer without the Unicode work,
+  // which is most of the time a 20,000-product list takes to get ready.
+  if (PLAIN.test(text)) return text.toLowerCase().replace(NOT_ALNUM, ' ').trim();
   return text
     .toLowerCase()
     .normalize('NFKD')
@@ -65,49 +71,76 @@ export function hitBarcode(hit: Hit): string {
 }
 
 // The list made ready for searching: names normalised once, an alphabetical
-// order worked out once, and every barcode looked up by a map that keeps the
-// first holder in list order (a product's own code before its packs').
+// order worked out once. Barcodes are found by walking the list until
+// `indexBarcodes` has built their map, which the till does once it is idle:
+// a walk costs under a millisecond, the map some tens on a big list, which
+// would delay the till's first answer.
 export interface Catalogue {
   products: TillProduct[];
   names: string[];
   order: number[];
-  byCode: Map<string, Hit>;
-  byId: Map<number, TillProduct>;
+  byCode: Map<string, Hit> | null;
+  readonly byId: Map<number, TillProduct>;
 }
 
 const collator = new Intl.Collator(undefined, { sensitivity: 'base' });
 
-// Normalised names of the last list: a reload every two minutes mostly
-// brings back the same names.
-let nameCache = new Map<string, string>();
+// Positions of the products in alphabetical order, equal names in list
+// order. The program sends the list ordered by name already: one pass that
+// finds it in order costs a fraction of the sort.
+export function alphabeticalOrder(products: readonly TillProduct[]): number[] {
+  const order = products.map((_, i) => i);
+  for (let i = 1; i < products.length; i++) {
+    if (collator.compare(products[i - 1].name, products[i].name) > 0) {
+      return order.sort((a, b) => collator.compare(products[a].name, products[b].name));
+    }
+  }
+  return order;
+}
 
 export function makeCatalogue(products: TillProduct[]): Catalogue {
-  const cache = new Map<string, string>();
-  const names = products.map((p) => {
-    let n = cache.get(p.name) ?? nameCache.get(p.name);
-    if (n === undefined) n = normaliseName(p.name);
-    cache.set(p.name, n);
-    return n;
-  });
-  nameCache = cache;
-  // The program sends the list ordered by name already, so this sort has
-  // little to do.
-  const order = products.map((_, i) => i).sort((a, b) => collator.compare(products[a].name, products[b].name));
+  const names = products.map((p) => normaliseName(p.name));
+  const order = alphabeticalOrder(products);
+  let byId: Map<number, TillProduct> | null = null;
+  return {
+    products,
+    names,
+    order,
+    byCode: null,
+    // Made when first asked for: a till that opens on an empty bill needs it
+    // only once a line is added.
+    get byId() {
+      if (!byId) {
+        byId = new Map();
+        for (const product of products) byId.set(product.id, product);
+      }
+      return byId;
+    },
+  };
+}
+
+// Every barcode mapped to its first holder in list order (a product's own
+// code before its packs').
+export function indexBarcodes(cat: Catalogue): void {
+  if (cat.byCode) return;
   const byCode = new Map<string, Hit>();
-  const byId = new Map<number, TillProduct>();
-  for (const product of products) {
-    byId.set(product.id, product);
+  for (const product of cat.products) {
     if (product.barcode && !byCode.has(product.barcode)) byCode.set(product.barcode, { product, pack: null });
     for (const pack of product.packs ?? []) {
       if (pack.barcode && !byCode.has(pack.barcode)) byCode.set(pack.barcode, { product, pack });
     }
   }
-  return { products, names, order, byCode, byId };
+  cat.byCode = byCode;
 }
 
 export function findByBarcode(cat: Catalogue, code: string): Hit | null {
   if (code === '') return null;
-  return cat.byCode.get(code) ?? null;
+  if (cat.byCode) return cat.byCode.get(code) ?? null;
+  for (const product of cat.products) {
+    if (product.barcode === code) return { product, pack: null };
+    for (const pack of product.packs ?? []) if (pack.barcode === code) return { product, pack };
+  }
+  return null;
 }
 
 function wordScore(name: string, word: string): number {

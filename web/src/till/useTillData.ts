@@ -2,9 +2,12 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { get } from '../api/client';
 import { LatestOnly } from '../api/resource';
 import { toast } from '../ui/toast';
-import { makeCatalogue, type TillProduct } from './catalogue';
+import { indexBarcodes, makeCatalogue, type TillProduct } from './catalogue';
+import { takeEarly } from './earlyList';
+import { readTillFeed, type TillFeed } from './feed';
 
 export const PRODUCTS_EVERY_MS = 120000;
+const IDLE_MS = 200;
 
 export interface ShiftFigures {
   sales_count: number;
@@ -28,10 +31,11 @@ export function useTillData() {
   const loadProducts = useCallback(async (): Promise<TillProduct[] | null> => {
     const ticket = productSeq.current.next();
     try {
-      const list = await get<TillProduct[]>('/products');
+      const feed = (await takeEarly()) ?? (await get<TillFeed>('/till/products'));
       if (!productSeq.current.isCurrent(ticket)) return null;
-      setProducts(list ?? []);
-      return list ?? [];
+      const list = feed ? readTillFeed(feed) : [];
+      setProducts(list);
+      return list;
     } catch (e) {
       toast.error(e);
       return null;
@@ -64,6 +68,11 @@ export function useTillData() {
   }, [loadProducts, loadShift, loadHeldCount]);
 
   const catalogue = useMemo(() => makeCatalogue(products), [products]);
+  // The barcode map once the till has shown the list and waits for a key.
+  useEffect(() => {
+    const timer = setTimeout(() => indexBarcodes(catalogue), IDLE_MS);
+    return () => clearTimeout(timer);
+  }, [catalogue]);
 
   return { catalogue, shift, heldCount, loadProducts, loadShift, loadHeldCount };
 }

@@ -1,0 +1,82 @@
+#include "catalogue/name_order.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace zemora {
+namespace {
+
+unsigned char foldAscii(char c) {
+  auto u = static_cast<unsigned char>(c);
+  return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + 32) : u;
+}
+
+}  // namespace
+
+int compareNoCase(std::string_view a, std::string_view b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = foldAscii(a[i]), y = foldAscii(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+    if (x == 0) break;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+RowsByName::RowsByName(size_t rows, size_t rowBytes) {
+  // A guess from a count, so bounded: a bigger list grows as usual.
+  rows = std::min<size_t>(rows, 100000);
+  rows_.reserve(rows);
+  names_.reserve(rows * 32);
+  texts_.reserve(rows * rowBytes);
+}
+
+std::string& RowsByName::begin(std::string_view name, int64_t id) {
+  rows_.push_back({names_.size(), name.size(), texts_.size(), id});
+  names_ += name;
+  return texts_;
+}
+
+void RowsByName::writeTo(std::string& out) {
+  std::vector<size_t> order(rows_.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::string_view names = names_;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const Entry& x = rows_[a];
+    const Entry& y = rows_[b];
+    int c = compareNoCase(names.substr(x.name, x.nameLen), names.substr(y.name, y.nameLen));
+    return c != 0 ? c < 0 : x.id < y.id;
+  });
+  out.reserve(out.size() + texts_.size() + rows_.size());
+  std::string_view texts = texts_;
+  for (size_t k = 0; k < order.size(); ++k) {
+    size_t i = order[k];
+    size_t end = i + 1 < rows_.size() ? rows_[i + 1].text : texts_.size();
+    if (k > 0) out += ',';
+    out += texts.substr(rows_[i].text, end - rows_[i].text);
+  }
+}
+
+PackTexts::PackTexts(Querier& q, std::string_view query,
+                     const std::function<void(std::string&, const Row&)>& write) {
+  q.each(query, {}, [&](const Row& r) {
+    int64_t product = r.integer(0);
+    if (spans_.empty() || spans_.back().product != product) {
+      spans_.push_back({product, text_.size(), text_.size()});
+    } else {
+      text_ += ',';
+    }
+    write(text_, r);
+    spans_.back().end = text_.size();
+  });
+}
+
+std::string_view PackTexts::of(int64_t productId) const {
+  auto it = std::lower_bound(spans_.begin(), spans_.end(), productId,
+                             [](const Span& s, int64_t id) { return s.product < id; });
+  if (it == spans_.end() || it->product != productId) return {};
+  return std::string_view(text_).substr(it->begin, it->end - it->begin);
+}
+
+}  // namespace zemora
