@@ -43,7 +43,7 @@ describe('start-up page', () => {
   step('shows that the data is being checked', async () => {
     await page.setViewportSize({ width: 1024, height: 600 });
     await page.goto(server.base);
-    const note = page.getByRole('status');
+    const note = page.locator('.starting-panel[role="status"]');
     await note.getByText("Checking the shop's data…").waitFor();
     await page.screenshot({ path: shotPath('startup-checking') });
     // Still the start-up page after a few of its polls.
@@ -56,7 +56,7 @@ describe('start-up page', () => {
     // The one user is chosen from the start.
     await page.getByLabel('Password or PIN').waitFor();
     await page.getByRole('heading', { name: ADMIN.full_name }).waitFor();
-    assert.equal(await page.getByRole('status').count(), 0);
+    assert.equal(await page.locator('.starting-panel').count(), 0);
     await page.setViewportSize({ width: 1366, height: 768 });
   });
 });
