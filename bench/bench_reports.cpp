@@ -137,20 +137,23 @@ struct Program {
     return false;
   }
 
-  void stop() {
-    if (pid <= 0) return;
+  // Ends the program as Ctrl+C does; its exit backup of the whole file is
+  // waited for (minutes on a loaded machine), never cut short by a kill.
+  bool stop() {
+    if (pid <= 0) return true;
     kill(pid, SIGINT);
     int status = 0;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 60000; ++i) {
       if (waitpid(pid, &status, WNOHANG) == pid) {
         pid = -1;
-        return;
+        return true;
       }
       std::this_thread::sleep_for(10ms);
     }
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     pid = -1;
+    return false;
   }
   ~Program() { stop(); }
 };
@@ -341,7 +344,10 @@ int main(int argc, char** argv) {
     }
     opens.push_back(ms(Steady::now() - t0));
     auto s0 = Steady::now();
-    p.stop();
+    if (!p.stop()) {
+      std::fprintf(stderr, "the program did not end within 10 minutes\n");
+      return 1;
+    }
     closes.push_back(ms(Steady::now() - s0));
   }
   for (auto* v : {&starts, &opens, &closes}) std::sort(v->begin(), v->end());
