@@ -101,14 +101,14 @@ struct Program {
     return std::atoi(text.c_str() + at + mark.size());  // the whole line is there
   }
 
-  // Waits for the first answered ping; false after 60 seconds or an exit.
-  bool waitForPing() {
-    auto deadline = Steady::now() + 60s;
+  // Waits until GET `path` answers 200; false after `limit` or an exit.
+  bool waitFor200(const char* path, std::chrono::seconds limit) {
+    auto deadline = Steady::now() + limit;
     while (Steady::now() < deadline) {
       if (port == 0) port = listening();
       if (port > 0) {
         httplib::Client c("127.0.0.1", port);
-        if (auto r = c.Get("/api/ping"); r && r->status == 200) return true;
+        if (auto r = c.Get(path); r && r->status == 200) return true;
       }
       int status = 0;
       if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -119,23 +119,10 @@ struct Program {
     }
     return false;
   }
-
-  // Waits until the shop's data is open (GET /api/status answers 200
-  // rather than 503); false after 120 seconds or an exit.
-  bool waitForData() {
-    auto deadline = Steady::now() + 120s;
-    httplib::Client c("127.0.0.1", port);
-    while (Steady::now() < deadline) {
-      if (auto r = c.Get("/api/status"); r && r->status == 200) return true;
-      int status = 0;
-      if (waitpid(pid, &status, WNOHANG) == pid) {
-        pid = -1;
-        return false;
-      }
-      std::this_thread::sleep_for(2ms);
-    }
-    return false;
-  }
+  // The first answered ping (the start-up page).
+  bool waitForPing() { return waitFor200("/api/ping", 60s); }
+  // The shop's data open: GET /api/status answers 200 rather than 503.
+  bool waitForData() { return waitFor200("/api/status", 600s); }
 
   // Ends the program as Ctrl+C does; its exit backup of the whole file is
   // waited for (minutes on a loaded machine), never cut short by a kill.

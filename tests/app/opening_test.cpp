@@ -12,6 +12,7 @@
 #include "app/routes.h"
 #include "http/server.h"
 #include "store/open.h"
+#include "support/damaged_db.h"
 #include "support/program.h"
 #include "support/server.h"
 #include "support/temp_dir.h"
@@ -127,18 +128,7 @@ TEST(Opening, ADamagedFileShowsItsMessageAndIsLeftAlone) {
   std::string data = dir / "data";
   std::filesystem::create_directories(data);
   std::string path = data + "/zemora.db";
-  {
-    // A NULL in a NOT NULL column, written behind SQLite's back.
-    auto db = openDB(path);
-    db->exec("CREATE TABLE filler(x)");
-    db->exec("INSERT INTO filler VALUES(NULL)");
-    Tx tx(*db);
-    tx.exec("PRAGMA writable_schema=ON");
-    tx.exec(
-        "UPDATE sqlite_master SET sql = 'CREATE TABLE filler(x NOT NULL)' WHERE name = 'filler'");
-    tx.commit();
-    db->queryText("PRAGMA wal_checkpoint(TRUNCATE)");
-  }
+  test::makeDamagedDatabase(path);
   std::string before = test::readText(path);
   std::unique_ptr<App> app = makeApp(data, builtInWebFiles());
   platform::DataLock lock(platform::dataLockPath(data));
