@@ -89,25 +89,26 @@ struct Program {
     posix_spawn_file_actions_destroy(&fa);
   }
 
-  // The port from this run's "listening on" line; 0 until it is there.
+  // The port from this run's "start-up page on" line, written as soon as
+  // the port answers (before the database check); 0 until it is there.
   int listening() {
     std::ifstream in(out, std::ios::binary);
     in.seekg(static_cast<std::streamoff>(outStart));
     std::string text((std::istreambuf_iterator<char>(in)), {});
-    std::string mark = "listening on http://127.0.0.1:";
+    std::string mark = "start-up page on http://127.0.0.1:";
     size_t at = text.find(mark);
     if (at == std::string::npos || text.find('/', at + mark.size()) == std::string::npos) return 0;
     return std::atoi(text.c_str() + at + mark.size());  // the whole line is there
   }
 
-  // Waits for the first answered ping; false after 60 seconds or an exit.
-  bool waitForPing() {
-    auto deadline = Steady::now() + 60s;
+  // Waits until GET `path` answers 200; false after `limit` or an exit.
+  bool waitFor200(const char* path, std::chrono::seconds limit) {
+    auto deadline = Steady::now() + limit;
     while (Steady::now() < deadline) {
       if (port == 0) port = listening();
       if (port > 0) {
         httplib::Client c("127.0.0.1", port);
-        if (auto r = c.Get("/api/ping"); r && r->status == 200) return true;
+        if (auto r = c.Get(path); r && r->status == 200) return true;
       }
       int status = 0;
       if (waitpid(pid, &status, WNOHANG) == pid) {
@@ -118,21 +119,28 @@ struct Program {
     }
     return false;
   }
+  // The first answered ping (the start-up page).
+  bool waitForPing() { return waitFor200("/api/ping", 60s); }
+  // The shop's data open: GET /api/status answers 200 rather than 503.
+  bool waitForData() { return waitFor200("/api/status", 600s); }
 
-  void stop() {
-    if (pid <= 0) return;
+  // Ends the program as Ctrl+C does; its exit backup of the whole file is
+  // waited for (minutes on a loaded machine), never cut short by a kill.
+  bool stop() {
+    if (pid <= 0) return true;
     kill(pid, SIGINT);
     int status = 0;
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 60000; ++i) {
       if (waitpid(pid, &status, WNOHANG) == pid) {
         pid = -1;
-        return;
+        return true;
       }
       std::this_thread::sleep_for(10ms);
     }
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
     pid = -1;
+    return false;
   }
   ~Program() { stop(); }
 };
@@ -296,8 +304,19 @@ int main(int argc, char** argv) {
   std::string runDir = args.data + "-run";
   std::filesystem::create_directories(runDir);
 
-  // Start-up to the first answered ping, three times.
-  std::vector<double> starts;
+  // The database check alone, as SQLite runs it on this file.
+  auto c0 = Steady::now();
+  {
+    Pool check(sqliteURI(shop.dbPath), "PRAGMA busy_timeout=15000;");
+    check.queryText("PRAGMA quick_check");
+    check.close();
+  }
+  double checkAlone = ms(Steady::now() - c0);
+
+  // Start-up to the first answered ping (the start-up page), to the shop's
+  // data open, and closing (SIGINT to the end, the exit backup included),
+  // three times each.
+  std::vector<double> starts, opens, closes;
   for (int i = 0; i < 3; ++i) {
     auto t0 = Steady::now();
     Program p(args.data, runDir);
@@ -306,12 +325,22 @@ int main(int argc, char** argv) {
       return 1;
     }
     starts.push_back(ms(Steady::now() - t0));
-    p.stop();
+    if (!p.waitForData()) {
+      std::fprintf(stderr, "the shop's data did not open; see %s/program.out\n", runDir.c_str());
+      return 1;
+    }
+    opens.push_back(ms(Steady::now() - t0));
+    auto s0 = Steady::now();
+    if (!p.stop()) {
+      std::fprintf(stderr, "the program did not end within 10 minutes\n");
+      return 1;
+    }
+    closes.push_back(ms(Steady::now() - s0));
   }
-  std::sort(starts.begin(), starts.end());
+  for (auto* v : {&starts, &opens, &closes}) std::sort(v->begin(), v->end());
 
   Program server(args.data, runDir);
-  if (!server.waitForPing()) return 1;
+  if (!server.waitForPing() || !server.waitForData()) return 1;
   std::this_thread::sleep_for(1s);
   double idleStart = residentMiB(server.pid);
 
@@ -360,6 +389,9 @@ int main(int argc, char** argv) {
 
   std::printf("\nthe program:\n");
   line("start-up to the first ping (median of 3)", starts[1], "ms", 1000);
+  line("start-up to the shop's data open (median of 3)", opens[1], "ms", 0,
+       "(the check alone: " + std::to_string(static_cast<int>(checkAlone)) + " ms)");
+  line("closing, with the exit backup (median of 3)", closes[1], "ms", 0);
   line("idle resident memory after start-up", idleStart, "MiB", 30);
   line("idle resident memory after the reports", idleAfter, "MiB", 30);
   server.stop();

@@ -67,8 +67,9 @@ const NOBODY = 'http://127.0.0.1:1';
 
 // Options: `bin` runs another copy of the program, `data` reuses a data
 // folder (left in place on stop; the caller removes it), `env` adds to the
-// program's environment.
-export async function startServer({ bin = serverBin, data: given, env: extra = {} } = {}) {
+// program's environment, `early` returns as soon as the start-up page
+// answers, before the shop's data is open.
+export async function startServer({ bin = serverBin, data: given, env: extra = {}, early = false } = {}) {
   if (!existsSync(bin)) throw new Error(`server binary not found: ${bin} (set ZEMORA_BIN)`);
   // The system chooses the port, read back from what the program prints.
   // A copy that may update itself starts again with the same arguments and
@@ -114,7 +115,11 @@ export async function startServer({ bin = serverBin, data: given, env: extra = {
   const deadline = Date.now() + START_WAIT;
   for (;;) {
     if (exited) throw new Error(`server ended early (${JSON.stringify(exited)}):\n${output}`);
-    port ||= Number(/is running at http:\/\/127\.0\.0\.1:(\d+)\//.exec(stdout)?.[1] ?? 0);
+    port ||= Number(
+      (early ? /start-up page on http:\/\/127\.0\.0\.1:(\d+)\// : /is running at http:\/\/127\.0\.0\.1:(\d+)\//).exec(
+        early ? output : stdout,
+      )?.[1] ?? 0,
+    );
     if (port) {
       try {
         const res = await fetch(`http://127.0.0.1:${port}/api/ping`);

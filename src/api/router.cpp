@@ -139,7 +139,10 @@ void Router::wrapped(const Route& route, Request& req) const {
     std::shared_lock lock(ctx_.mu);
     req.dbHold = &lock;
     if (!ctx_.db) {
-      answerError(res, 503, "The database is restarting. Try again in a moment.");
+      if (!ctx_.openingNote.empty())
+        answerError(res, 503, ctx_.openingNote, ctx_.openingFailed ? "start_failed" : "starting");
+      else
+        answerError(res, 503, "The database is restarting. Try again in a moment.");
       return;
     }
     std::optional<User> user;

@@ -16,7 +16,7 @@
 
 namespace zemora {
 
-std::unique_ptr<App> NewApp(const std::string& dataDir, std::shared_ptr<const WebFiles> web) {
+std::unique_ptr<App> makeApp(const std::string& dataDir, std::shared_ptr<const WebFiles> web) {
   std::error_code ec;
   platform::makePrivateDir(dataDir, ec);
   if (ec) throw std::filesystem::filesystem_error("create the data folder", dataDir, ec);
@@ -25,14 +25,35 @@ std::unique_ptr<App> NewApp(const std::string& dataDir, std::shared_ptr<const We
   ctx.dataDir = dataDir;
   ctx.dbPath = (std::filesystem::path(dataDir) / "zemora.db").string();
   app->webFS = std::move(web);
-  ctx.db = openDB(ctx.dbPath);
-  ensureSettings(*ctx.db);
-  noteVersion(*ctx.db);
-  removeLeftovers(dataDir, trim(setting(*ctx.db, "backup_dir")));
   app->online.base = onlineBaseAddress();
   app->updater.makerKey = makerPublicKey();
   app->folders.waitingUpdateURL = [&updater = app->updater] { return waitingUpdateURL(updater); };
   app->backups.restoreHooks = {forgetLogosOnRestore(app->logos), onlineRestoreHook(app->online)};
+  return app;
+}
+
+void openShopData(App& app) {
+  Context& ctx = app.ctx;
+  // Everything before the hand-over runs on a pool of its own, so requests
+  // meanwhile get the start-up answer instead of waiting on the lock.
+  std::unique_ptr<Pool> db = openDB(ctx.dbPath);
+  try {
+    ensureSettings(*db);
+    noteVersion(*db);
+    removeLeftovers(ctx.dataDir, trim(setting(*db, "backup_dir")));
+  } catch (...) {
+    db->close();
+    throw;
+  }
+  std::unique_lock lock(ctx.mu);
+  ctx.db = std::move(db);
+  ctx.openingNote.clear();
+  ctx.openingFailed = false;
+}
+
+std::unique_ptr<App> NewApp(const std::string& dataDir, std::shared_ptr<const WebFiles> web) {
+  auto app = makeApp(dataDir, std::move(web));
+  openShopData(*app);
   return app;
 }
 

@@ -33,9 +33,16 @@ struct App {
   void Close();
 };
 
-// Creates the data folder, opens and migrates the database, puts every
-// default setting in place and wires the subsystems together. Throws with
-// the reason on failure.
+// Creates the data folder and wires the subsystems together; the database
+// is not opened yet. Throws with the reason on failure.
+std::unique_ptr<App> makeApp(const std::string& dataDir, std::shared_ptr<const WebFiles> web);
+
+// Opens, checks and migrates the database, puts every default setting in
+// place, and only then hands it to requests (`ctx.db`, under the write side
+// of `ctx.mu`). Throws with the reason on failure, leaving `ctx.db` empty.
+void openShopData(App& app);
+
+// makeApp, then openShopData.
 std::unique_ptr<App> NewApp(const std::string& dataDir, std::shared_ptr<const WebFiles> web);
 
 }  // namespace zemora

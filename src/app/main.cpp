@@ -1,10 +1,13 @@
 // Zemora POS: start-up, serving, and shutdown in a fixed order.
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <shared_mutex>
 #include <thread>
 
 #include "app/app.h"
+#include "app/opening.h"
 #include "app/options.h"
 #include "app/routes.h"
 #include "app/startup.h"
@@ -17,8 +20,10 @@
 #include "http/server.h"
 #include "online/loop.h"
 #include "platform/allocator.h"
+#include "platform/data_lock.h"
 #include "platform/instance_lock.h"
 #include "platform/interrupt.h"
+#include "platform/message_box.h"
 #include "platform/private_files.h"
 #include "update/update.h"
 #include "util/log.h"
@@ -81,10 +86,9 @@ int main(int argc, char** argv) {
 
   std::unique_ptr<App> app;
   try {
-    app = NewApp(dataDir, web);
+    app = makeApp(dataDir, web);
   } catch (const std::exception& e) {
-    fatal(strf("The shop database could not be opened.\n\n%s\n\nData folder: %s", e.what(),
-               dataDir.c_str()));
+    fatal(openingFailure(e.what(), dataDir));
   }
 
   // A packaged copy is replaced only by the package manager, whatever the
@@ -96,30 +100,58 @@ int main(int argc, char** argv) {
   // program: the window or the console wait, not a browser.
   app->updater.canRestart = [] { return quitWatched(); };
 
-  server.start(makeRouter(*app, apiRoutes(*app)));
+  // The database is opened behind the start-up page, so that the window
+  // shows the program at once however long the check of a large file takes.
+  platform::DataLock dataLock(platform::dataLockPath(dataDir));
+  const char* hold = std::getenv(kHoldCheckVariable);
+  ShopOpening opening(*app, dataLock, hold ? hold : "");
   StopSignal stop;
-  std::thread backups([&] { backupLoop(app->ctx, app->backups, stop); });
+  std::thread backups, updates;
   OnlineTask online(app->ctx, app->online, app->backups);
-  online.start();
-  std::thread updates([&] { updateLoop(app->ctx, app->updater, stop); });
-  logLine("listening on " + clientURL);
+  opening.start(
+      [&] {
+        backups = std::thread([&] { backupLoop(app->ctx, app->backups, stop); });
+        online.start();
+        updates = std::thread([&] { updateLoop(app->ctx, app->updater, stop); });
+        logLine("listening on " + clientURL);
+        if (opt.noWindow) {
+          std::printf("%s is running at %s\nPress Ctrl+C to stop.\n", kDisplayName,
+                      clientURL.c_str());
+          std::fflush(stdout);
+        }
+      },
+      [&](const std::string&) {
+        // The window shows why; the console has nothing to show it on.
+        if (opt.noWindow) requestQuit();
+      });
+  server.start(makeRouter(*app, apiRoutes(*app)));
+  logLine("start-up page on " + clientURL);
 
-  if (opt.noWindow) {
-    std::printf("%s is running at %s\nPress Ctrl+C to stop.\n", kDisplayName, clientURL.c_str());
-    std::fflush(stdout);
+  if (opt.noWindow)
     waitForInterrupt();
-  } else {
+  else
     runWindow(clientURL, dataDir);
-  }
 
   logLine("shutting down");
   stop.close();
+  opening.cancel();
+  opening.join();
   online.stop();
   server.stop(std::chrono::seconds(5));
-  backups.join();
-  updates.join();
+  if (backups.joinable()) backups.join();
+  if (updates.joinable()) updates.join();
+  if (opening.failed()) {
+    if (opt.noWindow) {
+      std::shared_lock lock(app->ctx.mu);
+      platform::messageBox(kDisplayName, app->ctx.openingNote, platform::kBoxError);
+    }
+    return 1;
+  }
+  // The data folder stays locked until the exit backup is made and the
+  // database closed: a new start meanwhile waits and says so.
   exitBackup(app->ctx, app->backups);
   app->Close();
+  dataLock.release();
   finishUpdate(app->updater, args);
   return 0;
 }

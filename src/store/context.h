@@ -17,6 +17,11 @@ struct Context {
   // restoring take the write side. Always taken before any other lock.
   std::shared_mutex mu;
   std::unique_ptr<Pool> db;  // none while a restore swaps the file, and after closing
+  // Until start-up has opened `db`: what the staff are told instead (the
+  // database check, a copy that is still closing, or why it failed), and
+  // whether opening failed. Empty once the database is open.
+  std::string openingNote;
+  bool openingFailed = false;
   std::string dataDir;
   std::string dbPath;
 };

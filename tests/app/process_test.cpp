@@ -11,7 +11,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/data_lock.h"
 #include "support/program.h"
+#include "support/server.h"
 #include "support/temp_dir.h"
 
 namespace zemora {
@@ -116,6 +118,71 @@ TEST(Process, SecondCopyFindsTheFirstAndLeavesTheDatabaseAlone) {
   EXPECT_FALSE(std::filesystem::exists(other + "/zemora.db"));
   kill(first.pid, SIGTERM);
   EXPECT_EQ(first.wait(), 0);
+}
+
+// The window shows the program while the database check runs: the port
+// answers at once, and a second start still finds this copy.
+TEST(Process, AnswersDuringTheCheckAndASecondStartFindsIt) {
+  TempDir dir;
+  std::string data = dir / "data", hold = dir / "go";
+  std::vector<std::string> env = test::plainEnv(dir.path());
+  env.push_back("ZEMORA_HOLD_CHECK_UNTIL=" + hold);
+  Program first, second;
+  start(first, dir, "first", serving(data), env);
+  int port = test::startupPagePort(first);
+  ASSERT_GT(port, 0) << readText(first.err);
+  test::Client c(port);
+  test::Resp status = c.get("/api/status");
+  EXPECT_EQ(status.status, 503);
+  EXPECT_EQ(status.error(), "Checking the shop's data…");
+
+  std::string other = dir / "other";
+  start(second, dir, "second", {"--no-window", "--port", std::to_string(port), "--data", other});
+  EXPECT_EQ(second.wait(), 0);
+  EXPECT_NE(readText(other + "/logs/zemora.log").find("already running on 127.0.0.1:"),
+            std::string::npos);
+  EXPECT_EQ(readText(first.out).find("is running at"), std::string::npos);
+
+  std::ofstream(hold) << "";
+  EXPECT_EQ(test::listeningPort(first), port) << readText(first.err);
+  EXPECT_EQ(c.get("/api/status").status, 200);
+  EXPECT_TRUE(
+      test::waitForText(first.out, "is running at http://127.0.0.1:" + std::to_string(port) + "/"));
+  kill(first.pid, SIGINT);
+  EXPECT_EQ(first.wait(), 0);
+}
+
+// A copy keeps the data folder locked until its exit backup is made; a
+// start meanwhile says so on its page and opens once the lock is free.
+TEST(Process, ASecondStartWaitsForTheDataFolderAndSaysWhy) {
+  TempDir dir;
+  std::string data = dir / "data";
+  std::filesystem::create_directories(data);
+  std::string lockPath = platform::dataLockPath(data);
+  // The copy that is still closing, standing in for it here.
+  platform::DataLock closing(lockPath);
+  ASSERT_TRUE(closing.tryTake());
+  Program p;
+  start(p, dir, "p", serving(data));
+  int port = test::startupPagePort(p);
+  ASSERT_GT(port, 0) << readText(p.err);
+  test::Client c(port);
+  test::Resp status = c.get("/api/status");
+  EXPECT_EQ(status.status, 503);
+  EXPECT_EQ(status.error(), "Zemora POS is finishing a backup; it will open in a moment.");
+  EXPECT_EQ(status.body.value("code", ""), "starting");
+  EXPECT_FALSE(std::filesystem::exists(data + "/zemora.db"));
+  EXPECT_NE(readText(p.err).find("another copy is still using the data folder"), std::string::npos);
+
+  closing.release();
+  EXPECT_EQ(test::listeningPort(p), port) << readText(p.err);
+  EXPECT_EQ(c.get("/api/status").status, 200);
+  // Now this copy holds the folder, through its exit backup.
+  platform::DataLock probe(lockPath);
+  EXPECT_FALSE(probe.tryTake());
+  kill(p.pid, SIGINT);
+  EXPECT_EQ(p.wait(), 0);
+  EXPECT_TRUE(probe.tryTake());
 }
 
 TEST(Process, BusyPortFallsBackToASystemChosenOne) {

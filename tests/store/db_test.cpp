@@ -9,6 +9,7 @@
 #include "store/db.h"
 #include "store/open.h"
 #include "store/schema.h"
+#include "support/damaged_db.h"
 #include "support/temp_dir.h"
 #include "util/error.h"
 
@@ -250,19 +251,7 @@ TEST(OpenDB, AwkwardFolderNames) {
 TEST(OpenDB, DamagedFileIsRefusedAndLeftAlone) {
   TempDir dir;
   std::string path = dir / "zemora.db";
-  {
-    // A NULL in a NOT NULL column, written behind SQLite's back: the kind of
-    // damage the quick check reports row by row.
-    auto db = openDB(path);
-    db->exec("CREATE TABLE filler(x)");
-    db->exec("INSERT INTO filler VALUES(NULL)");
-    Tx tx(*db);
-    tx.exec("PRAGMA writable_schema=ON");
-    tx.exec(
-        "UPDATE sqlite_master SET sql = 'CREATE TABLE filler(x NOT NULL)' WHERE name = 'filler'");
-    tx.commit();
-    db->queryText("PRAGMA wal_checkpoint(TRUNCATE)");
-  }
+  test::makeDamagedDatabase(path);
   std::string before;
   {
     std::ifstream in(path, std::ios::binary);

@@ -81,8 +81,8 @@ void startProgram(Program& p, const std::string& exe, const std::vector<std::str
   posix_spawn_file_actions_destroy(&fa);
 }
 
-int listeningPort(const Program& p, std::chrono::seconds budget) {
-  static const std::regex line("listening on http://127\\.0\\.0\\.1:([0-9]+)/");
+namespace {
+int portFromLine(const Program& p, const std::regex& line, std::chrono::seconds budget) {
   int port = 0;
   waitUntil(
       [&] {
@@ -93,6 +93,17 @@ int listeningPort(const Program& p, std::chrono::seconds budget) {
       },
       budget);
   return port;
+}
+}  // namespace
+
+int listeningPort(const Program& p, std::chrono::seconds budget) {
+  static const std::regex line("listening on http://127\\.0\\.0\\.1:([0-9]+)/");
+  return portFromLine(p, line, budget);
+}
+
+int startupPagePort(const Program& p, std::chrono::seconds budget) {
+  static const std::regex line("start-up page on http://127\\.0\\.0\\.1:([0-9]+)/");
+  return portFromLine(p, line, budget);
 }
 
 std::string readText(const std::string& path) {

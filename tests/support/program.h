@@ -40,6 +40,9 @@ void startProgram(Program& p, const std::string& exe, const std::vector<std::str
 // it with "--port 0" to have the system choose one); 0 when it ends or
 // `budget` runs out first.
 int listeningPort(const Program& p, std::chrono::seconds budget = kStartBudget);
+// The same from the earlier "start-up page on" line: the port answers (the
+// page, the ping, 503 for data routes) before the shop's data is open.
+int startupPagePort(const Program& p, std::chrono::seconds budget = kStartBudget);
 
 std::string readText(const std::string& path);
 

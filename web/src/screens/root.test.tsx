@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { get } from '../api/client';
 import { byText, click, mount, settle, typeInto, type Mounted } from '../test/dom';
 import { clearToasts } from '../ui/toast';
-import { Root } from './Root';
+import { Root, STARTING_POLL_MS } from './Root';
 
 type Handler = (method: string, path: string, body: unknown) => [number, unknown] | undefined;
 
@@ -48,6 +48,52 @@ afterEach(async () => {
 });
 
 const alerts = [200, { low_count: 0, low_stock: [], open_count: 0 }] as [number, unknown];
+
+describe('the start-up page', () => {
+  // The poll waits on the page's own timer, moved on by hand.
+  const nextPoll = () => act(async () => void (await vi.advanceTimersByTimeAsync(STARTING_POLL_MS)));
+  const flush = () => act(async () => void (await vi.advanceTimersByTimeAsync(0)));
+  afterEach(() => vi.useRealTimers());
+
+  it('shows what the program is doing until the data is open, then the sign-in', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    let note = 'Zemora POS is finishing a backup; it will open in a moment.';
+    let ready = false;
+    handler = (_m, p) => {
+      if (p === '/status') return ready ? [200, status()] : [503, { error: note, code: 'starting' }];
+      if (p === '/me') return [401, { error: 'Please log in again.', code: 'auth' }];
+      return undefined;
+    };
+    m = await mount(<Root />);
+    await flush();
+    expect(byText(note)).toBeDefined();
+    note = "Checking the shop's data…";
+    await nextPoll();
+    expect(byText(note)).toBeDefined();
+    expect(document.querySelector('[role="status"]')?.textContent).toBe(note);
+    ready = true;
+    await nextPoll();
+    expect(byText(note)).toBeUndefined();
+    expect(byText('Who is working?')).toBeDefined();
+    const asked = log.filter((l) => l === 'GET /status').length;
+    await nextPoll();
+    expect(log.filter((l) => l === 'GET /status').length).toBe(asked);
+  });
+
+  it('shows why the data could not be opened, and stops asking', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    const why =
+      'The shop database could not be opened.\n\ndatabase file is damaged (NULL value in filler.x); restore a backup\n\nData folder: /home/ama/shop';
+    handler = (_m, p) => (p === '/status' ? [503, { error: why, code: 'start_failed' }] : undefined);
+    m = await mount(<Root />);
+    await flush();
+    expect(byText('Zemora POS could not start')).toBeDefined();
+    expect(document.querySelector('[role="alert"] p')?.textContent).toBe(why);
+    expect(byText('Try again')).toBeUndefined();
+    await nextPoll();
+    expect(log).toEqual(['GET /status']);
+  });
+});
 
 describe('the root check', () => {
   it('shows the setup wizard while the shop is not set up', async () => {
