@@ -1,6 +1,5 @@
 #include "sales/create_sale.h"
 
-#include <algorithm>
 #include <map>
 #include <utility>
 #include <vector>
@@ -62,18 +61,6 @@ struct Outcome {
   bool duplicate = false;
   json settings;  // as the sale read them; null for a repeated bill
 };
-
-// What a sale reads of the settings, and what its receipt prints.
-const std::vector<std::string>& saleSettingKeys() {
-  static const std::vector<std::string> keys = [] {
-    std::vector<std::string> k = {"require_shift", "allow_negative_stock", "sales_can_discount",
-                                  "currency", "receipt_start_no"};
-    for (const auto& key : receiptSettingKeys())
-      if (std::find(k.begin(), k.end(), key) == k.end()) k.push_back(key);
-    return k;
-  }();
-  return keys;
-}
 
 bool on(const json& settings, const char* key) {
   auto it = settings.find(key);
@@ -198,7 +185,7 @@ Outcome storeSale(Tx& tx, const User& user, SaleReq& r) {
     if (earlier) return {*earlier, true, nullptr};
   }
 
-  json s = settingsOf(tx, saleSettingKeys());
+  json s = settings(tx);
   std::optional<int64_t> shift = openShiftID(tx, user.id);
   if (!shift && on(s, "require_shift")) throw ApiError(409, "Start your shift before selling.");
 

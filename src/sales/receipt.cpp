@@ -86,15 +86,8 @@ int receiptWidth(const std::string& setting) {
   return static_cast<int>(*w);
 }
 
-const std::vector<std::string>& receiptSettingKeys() {
-  static const std::vector<std::string> keys = {
-      "shop_name",      "shop_address",   "shop_phone", "shop_tin",     "receipt_tax_note",
-      "receipt_footer", "receipt_credit", "currency",   "receipt_width"};
-  return keys;
-}
-
 Receipt buildReceipt(Querier& q, int64_t saleId) {
-  return buildReceipt(q, saleId, settingsOf(q, receiptSettingKeys()));
+  return buildReceipt(q, saleId, settings(q));
 }
 
 Receipt buildReceipt(Querier& q, int64_t saleId, const json& all) {

@@ -46,12 +46,9 @@ void to_json(ordered_json& j, const Receipt& r);
 // The receipt of sale `saleId`; throws NoRows when there is no such sale.
 // Only reads, so it runs on the pool or inside a transaction.
 Receipt buildReceipt(Querier& q, int64_t saleId);
-// The same with the shop settings (at least `receiptSettingKeys`) already
+// The same with the shop settings (`settings` of the settings store) already
 // read by the caller.
 Receipt buildReceipt(Querier& q, int64_t saleId, const json& settings);
-
-// The settings a receipt prints.
-const std::vector<std::string>& receiptSettingKeys();
 
 // "2024-03-05 14:07:09" -> "Tuesday, 05-Mar-2024 2:07:09 PM"; text that is
 // not such a time comes back unchanged.

@@ -167,22 +167,6 @@ json settings(Querier& q) {
   return out;
 }
 
-json settingsOf(Querier& q, const std::vector<std::string>& keys) {
-  json out = json::object();
-  if (keys.empty()) return out;
-  std::string sql = "SELECT key, value FROM settings WHERE key IN (?";
-  for (size_t i = 1; i < keys.size(); ++i) sql += ",?";
-  sql += ")";
-  auto& all = out.get_ref<json::object_t&>();
-  q.each(sql, Args(keys.begin(), keys.end()),
-         [&](const Row& r) { all.emplace(r.text(0), r.text(1)); });
-  // As in `settings`: rows win, defaults fill the gaps, an unknown key
-  // without a row stays out.
-  for (const auto& [key, value] : settingDefaults())
-    if (std::find(keys.begin(), keys.end(), key) != keys.end()) all.try_emplace(key, value);
-  return out;
-}
-
 json clientSettings(Querier& q) {
   json all = settings(q);
   json out = json::object();

@@ -34,11 +34,6 @@ void ensureSettings(Querier& q);
 // Defaults with every stored row on top (rows win; unknown keys included).
 json settings(Querier& q);
 
-// Only `keys`, each as `settings` gives it (the stored row, else the
-// default; "" for an unknown key without a row), read in one statement: for
-// hot paths that need a few keys, not all of them.
-json settingsOf(Querier& q, const std::vector<std::string>& keys);
-
 // The merged settings without the online state keys.
 json clientSettings(Querier& q);
 
