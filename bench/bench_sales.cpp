@@ -38,6 +38,9 @@ constexpr int kSales = 400;  // per scenario, spread over the tills
 // on every commit, which a shop's database pays only once).
 constexpr int kWarmUp = 100;
 constexpr double kFourTillsP99GoalMs = 20;
+// One till against the same rows committed directly: what HTTP, JSON, the
+// session, the checks and the receipt may cost on top of the writes.
+constexpr double kOneTillShareGoal = 0.5;
 
 struct Figures {
   double perSecond = 0;
@@ -305,7 +308,7 @@ Figures singleRowCommits() {
 
 void print(const char* what, const Figures& f, const std::string& goal, bool met) {
   std::printf("%-38s %8.1f /s   p50 %6.2f ms   p99 %6.2f ms   %s%s\n", what, f.perSecond, f.p50ms,
-              f.p99ms, goal.c_str(), goal.empty() ? "" : (met ? "   met" : "   NOT met"));
+              f.p99ms, goal.c_str(), goal.empty() ? "" : (met ? "   met" : "   GOAL MISSED"));
 }
 
 }  // namespace
@@ -331,15 +334,15 @@ int main(int argc, char** argv) {
       if (f.perSecond > 0) print(what, f, "", true);
     return 0;
   }
-  double half = sameRows.perSecond / 2;
+  double share = one.perSecond / sameRows.perSecond;
   std::printf("%d sales per scenario, three-line bills, loopback HTTP; WAL, synchronous=FULL\n",
               kSales);
   print("limit: a sale's rows, one tx each", sameRows, "", true);
   print("limit: one row, one tx each", single, "", true);
   char goal[120];
-  std::snprintf(goal, sizeof goal, "goal >= %.1f /s (half the same-rows rate; now %.2f of it)",
-                half, one.perSecond / sameRows.perSecond);
-  bool oneMet = one.perSecond >= half;
+  std::snprintf(goal, sizeof goal, "%.2f of the same-rows rate, goal >= %.2f", share,
+                kOneTillShareGoal);
+  bool oneMet = share >= kOneTillShareGoal;
   print("sales, one till", one, goal, oneMet);
   std::snprintf(goal, sizeof goal, "goal p99 < %.0f ms", kFourTillsP99GoalMs);
   bool fourMet = four.p99ms < kFourTillsP99GoalMs;
@@ -348,6 +351,6 @@ int main(int argc, char** argv) {
   double floorMs = 4 * sameRows.p50ms;
   std::printf("four sales' rows back to back take %.2f ms here%s\n", floorMs,
               floorMs >= kFourTillsP99GoalMs ? ": this disk cannot meet the four-till goal" : "");
-  std::printf("goals: %s\n", oneMet && fourMet ? "met" : "NOT met");
+  std::printf("goals: %s\n", oneMet && fourMet ? "met" : "GOAL MISSED");
   return 0;
 }

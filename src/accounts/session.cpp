@@ -32,10 +32,12 @@ std::string clearedSessionCookie() {
          "=; Path=/; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Max-Age=0; HttpOnly; SameSite=Strict";
 }
 
-std::optional<User> sessionUser(Querier& q, const Request& req) {
-  auto token = req.cookie(kSessionCookie);
-  if (!token || token->empty()) return std::nullopt;
-  std::string hash = tokenHash(*token);
+namespace {
+
+// The user of the session `hash`, expiring or refreshing it as needed. Sets
+// `seen` to the stored last-seen time when it returns the user untouched.
+std::optional<User> lookUp(Querier& q, const std::string& hash,
+                           std::optional<Clock::time_point>* seen) {
   std::optional<User> user;
   std::string lastSeen;
   q.each(
@@ -47,21 +49,62 @@ std::optional<User> sessionUser(Querier& q, const Request& req) {
         lastSeen = r.text(4);
       });
   if (!user) return std::nullopt;
-  auto seen = parseLocalTime(lastSeen);
+  auto last = parseLocalTime(lastSeen);
   auto now = clockNow();
   // An unreadable time cannot prove the session is alive: treat it as dead.
-  if (!seen || now - *seen > kIdleLimit) {
+  if (!last || now - *last > kIdleLimit) {
     try {
       q.exec("DELETE FROM sessions WHERE token_hash = ?", {hash});
     } catch (const std::exception&) {
     }
     return std::nullopt;
   }
-  if (now - *seen > kRefreshAfter) {
+  if (now - *last > kRefreshAfter) {
     try {
       q.exec("UPDATE sessions SET last_seen_at = ? WHERE token_hash = ?", {nowStr(), hash});
     } catch (const std::exception&) {
     }
+  } else {
+    *seen = last;
+  }
+  return user;
+}
+
+}  // namespace
+
+std::optional<User> sessionUser(Querier& q, const Request& req) {
+  auto token = req.cookie(kSessionCookie);
+  if (!token || token->empty()) return std::nullopt;
+  std::optional<Clock::time_point> seen;
+  return lookUp(q, tokenHash(*token), &seen);
+}
+
+SessionCache::Stamp SessionCache::stampOf(Pool& db) {
+  return {db.serial(), db.changeCount("sessions"), db.changeCount("users")};
+}
+
+std::optional<User> SessionCache::user(Pool& db, const Request& req) {
+  auto token = req.cookie(kSessionCookie);
+  if (!token || token->empty()) return std::nullopt;
+  std::string hash = tokenHash(*token);
+  // Taken before the read: a change committed during it moves the stamp,
+  // and what the read found is then not kept.
+  Stamp before = stampOf(db);
+  {
+    std::lock_guard lock(mu_);
+    if (stamp_ != before) {
+      entries_.clear();
+      stamp_ = before;
+    }
+    auto it = entries_.find(hash);
+    if (it != entries_.end() && clockNow() - it->second.lastSeen <= kRefreshAfter)
+      return it->second.user;
+  }
+  std::optional<Clock::time_point> seen;
+  std::optional<User> user = lookUp(db, hash, &seen);
+  if (user && seen) {
+    std::lock_guard lock(mu_);
+    if (stamp_ == before && stampOf(db) == before) entries_[hash] = Entry{*user, *seen};
   }
   return user;
 }

@@ -18,7 +18,7 @@
 namespace zemora {
 
 struct Context;
-class Querier;
+class Pool;
 
 enum Access { kPublic = 0, kSignedIn = 1, kAdmin = 2 };
 
@@ -59,7 +59,7 @@ RawHandler with(void (*handler)(Context&, State&, const httplib::Request&, httpl
 }
 
 // The signed-in user of a request, or nullopt; database errors throw.
-using SessionLookup = std::function<std::optional<User>(Querier& db, const Request& req)>;
+using SessionLookup = std::function<std::optional<User>(Pool& db, const Request& req)>;
 
 struct Route {
   std::string method;  // "GET", "POST", "PUT", "DELETE"

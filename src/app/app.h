@@ -7,6 +7,7 @@
 #include <string>
 
 #include "accounts/limiter.h"
+#include "accounts/session.h"
 #include "api/web_files.h"
 #include "backup/backups.h"
 #include "backup/folders.h"
@@ -21,6 +22,7 @@ struct App {
   Context ctx;
   std::shared_ptr<const WebFiles> webFS;
   LoginLimiter limiter;
+  SessionCache sessions;
   LogoCache logos;
   Backups backups;
   Folders folders;

@@ -141,7 +141,9 @@ std::vector<Route> apiRoutes(App& app) {
 }
 
 std::unique_ptr<Router> makeRouter(App& app, std::vector<Route> routes) {
-  return std::make_unique<Router>(app.ctx, std::move(routes), app.webFS, sessionUser);
+  return std::make_unique<Router>(
+      app.ctx, std::move(routes), app.webFS,
+      [&sessions = app.sessions](Pool& db, const Request& req) { return sessions.user(db, req); });
 }
 
 }  // namespace zemora

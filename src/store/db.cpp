@@ -10,10 +10,22 @@
 
 namespace zemora {
 
+// Looked up by the caller's text as it is, without copying it first.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+struct TableChanges {
+  std::mutex mu;
+  std::unordered_map<std::string, uint64_t, TextHash, std::equal_to<>> counts;
+};
+
 // One SQLite connection with a cache of prepared statements.
 class Conn {
  public:
-  Conn(const std::string& uri, const std::string& onConnect) {
+  Conn(const std::string& uri, const std::string& onConnect, std::shared_ptr<TableChanges> changes)
+      : changes_(std::move(changes)) {
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
     int rc = sqlite3_open_v2(uri.c_str(), &db_, flags, nullptr);
     if (rc != SQLITE_OK) {
@@ -30,6 +42,10 @@ class Conn {
       sqlite3_close_v2(db_);
       throw DbError(code, msg);
     }
+    // Not called for rows a "DELETE FROM t" without WHERE truncates, nor for
+    // rows an INSERT OR REPLACE drops: with foreign keys on, the truncation
+    // is never used for a table that has or serves a foreign key.
+    sqlite3_update_hook(db_, &Conn::touch, this);
   }
   ~Conn() {
     for (auto& [sql, entry] : cache_) sqlite3_finalize(entry.st);
@@ -136,14 +152,31 @@ class Conn {
 
   [[noreturn]] void fail() { throw DbError(sqlite3_extended_errcode(db_), sqlite3_errmsg(db_)); }
 
+  // Counts the tables changed since the last commit, once the connection is
+  // out of its transaction (nothing while one is open).
+  void publishChanges() {
+    if (touched_.empty() || !sqlite3_get_autocommit(db_)) return;
+    std::lock_guard lock(changes_->mu);
+    for (const auto& table : touched_) {
+      auto it = changes_->counts.find(table);
+      if (it == changes_->counts.end()) it = changes_->counts.emplace(table, 0).first;
+      ++it->second;
+    }
+    touched_.clear();
+  }
+  // After a full rollback nothing was changed.
+  void forgetChanges() { touched_.clear(); }
+
  private:
-  // Looked up by the caller's text as it is, without copying it first.
-  struct TextHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
+  static void touch(void* self, int, const char*, const char* table, sqlite3_int64) {
+    auto& touched = static_cast<Conn*>(self)->touched_;
+    if (std::find(touched.begin(), touched.end(), table) == touched.end())
+      touched.emplace_back(table);
+  }
 
   sqlite3* db_ = nullptr;
+  std::shared_ptr<TableChanges> changes_;
+  std::vector<std::string> touched_;  // tables changed by the open transaction
   std::unordered_map<std::string, Entry, TextHash, std::equal_to<>> cache_;
 };
 
@@ -174,6 +207,11 @@ json Row::value(int i) const {
 }
 
 // --- Querier -------------------------------------------------------------
+
+Querier::Lent::~Lent() {
+  c.publishChanges();
+  q->release(c);
+}
 
 int64_t Querier::exec(std::string_view sql, const Args& args) {
   Lent lent{this, acquire()};
@@ -254,7 +292,9 @@ std::optional<std::string> Querier::queryText(std::string_view sql, const Args& 
 // --- Pool ----------------------------------------------------------------
 
 Pool::Pool(std::string uri, std::string onConnect)
-    : uri_(std::move(uri)), onConnect_(std::move(onConnect)) {
+    : uri_(std::move(uri)),
+      onConnect_(std::move(onConnect)),
+      changes_(std::make_shared<TableChanges>()) {
   static std::atomic<uint64_t> opened{0};
   serial_ = ++opened;
 }
@@ -266,6 +306,12 @@ Pool::~Pool() {
 void Pool::setLimits(PoolLimits limits) {
   std::lock_guard lock(mu_);
   limits_ = limits;
+}
+
+uint64_t Pool::changeCount(std::string_view table) {
+  std::lock_guard lock(changes_->mu);
+  auto it = changes_->counts.find(table);
+  return it == changes_->counts.end() ? 0 : it->second;
 }
 
 int Pool::openCount() {
@@ -319,7 +365,7 @@ Conn& Pool::acquire() {
   ++open_;
   lock.unlock();
   try {
-    return *new Conn(uri_, onConnect_);
+    return *new Conn(uri_, onConnect_, changes_);
   } catch (...) {
     std::lock_guard relock(mu_);
     --open_;
@@ -379,7 +425,8 @@ Tx::Tx(Pool& pool) : pool_(pool) {
 Tx::~Tx() {
   if (done_) return;
   if (savepoint_.empty()) {
-    sqlite3_exec(conn_->handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    if (sqlite3_exec(conn_->handle(), "ROLLBACK", nullptr, nullptr, nullptr) == SQLITE_OK)
+      conn_->forgetChanges();
   } else {
     std::string undo = "ROLLBACK TO " + savepoint_ + "; RELEASE " + savepoint_;
     sqlite3_exec(conn_->handle(), undo.c_str(), nullptr, nullptr, nullptr);

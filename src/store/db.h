@@ -30,6 +30,9 @@ struct DbError : std::runtime_error {
 
 class Conn;
 
+// Committed changes per table, counted by the connections of one pool.
+struct TableChanges;
+
 // One row of a running query; valid only inside the callback of `each`.
 class Row {
  public:
@@ -80,11 +83,12 @@ class Querier {
   virtual void release(Conn& c) = 0;
 
  private:
-  // Gives the lent connection back on every way out.
+  // Gives the lent connection back on every way out, after counting what a
+  // finished commit changed.
   struct Lent {
     Querier* q;
     Conn& c;
-    ~Lent() { q->release(c); }
+    ~Lent();
   };
 };
 
@@ -117,6 +121,12 @@ class Pool : public Querier {
   // again after a restore from the one that was open before.
   uint64_t serial() const { return serial_; }
 
+  // How many commits through this pool changed rows of `table` (inserts,
+  // updates, deletes). It only grows, and grows before the committing
+  // statement returns, so a cache of the table's rows keyed on it sees every
+  // change this program makes. Writes by other processes are not counted.
+  uint64_t changeCount(std::string_view table);
+
  protected:
   Conn& acquire() override;
   void release(Conn& c) override;
@@ -126,6 +136,7 @@ class Pool : public Querier {
   std::string uri_;
   std::string onConnect_;
   uint64_t serial_;
+  std::shared_ptr<TableChanges> changes_;
   PoolLimits limits_;
   std::mutex mu_;
   std::condition_variable freed_;

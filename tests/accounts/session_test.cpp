@@ -2,6 +2,8 @@
 // that tests move.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "accounts/session.h"
 #include "store/clock.h"
 #include "support/server.h"
@@ -113,6 +115,84 @@ TEST_F(Sessions, SwitchedOffUserHasNoSessionAtOnce) {
   EXPECT_EQ(client.get("/api/me").status, 401);
   db().exec("UPDATE users SET active = 1 WHERE id = ?", {cashier.id});
   EXPECT_EQ(client.get("/api/me").status, 200);  // the row itself was not the problem
+}
+
+// Requests remember a session between them; every change that ends it or
+// changes its user reaches the very next request.
+TEST_F(Sessions, ARememberedSessionFollowsEveryChangeAtOnce) {
+  Client admin = test::signedIn(server, "ama", "admin");
+  std::string path = "/api/users/" + std::to_string(cashier.id);
+  auto edit = [&](const std::string& name, const std::string& role, bool active = true) {
+    Resp r = admin.put(path, {{"full_name", name}, {"role", role}, {"active", active}});
+    ASSERT_EQ(r.status, 200) << r.text;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    std::function<void()> check;
+  } cases[] = {
+      {"signed out",
+       [&] {
+         std::string token = client.session;
+         ASSERT_EQ(client.post("/api/logout").status, 200);
+         client.session = token;
+       },
+       [&] { EXPECT_EQ(client.get("/api/me").status, 401); }},
+      {"switched off by an admin", [&] { edit("Kofi", "sales", false); },
+       [&] {
+         EXPECT_EQ(client.get("/api/me").status, 401);
+         edit("Kofi", "sales");
+       }},
+      {"switched off in the database",
+       [&] { db().exec("UPDATE users SET active = 0 WHERE id = ?", {cashier.id}); },
+       [&] {
+         EXPECT_EQ(client.get("/api/me").status, 401);
+         db().exec("UPDATE users SET active = 1 WHERE id = ?", {cashier.id});
+       }},
+      {"made an admin", [&] { edit("Kofi", "admin"); },
+       [&] { EXPECT_EQ(client.get("/api/users").status, 200); }},
+      {"made a cashier again", [&] { edit("Kofi", "sales"); },
+       [&] { EXPECT_EQ(client.get("/api/users").status, 403); }},
+      {"renamed", [&] { edit("Kofi Mensah", "sales"); },
+       [&] { EXPECT_EQ(client.get("/api/me").body["user"]["full_name"], "Kofi Mensah"); }},
+      {"given a new PIN by an admin",
+       [&] {
+         ASSERT_EQ(admin.put(path, {{"full_name", "Kofi"}, {"role", "sales"}, {"password", "9876"}})
+                       .status,
+                   200);
+       },
+       [&] { EXPECT_EQ(client.get("/api/me").status, 401); }},
+      {"its row deleted in the database",
+       [&] { db().exec("DELETE FROM sessions WHERE token_hash = ?", {hash()}); },
+       [&] { EXPECT_EQ(client.get("/api/me").status, 401); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    client.session = test::openSession(db(), cashier.id);
+    // Twice: the first request reads the session, the second is answered
+    // from memory.
+    ASSERT_EQ(client.get("/api/me").status, 200);
+    ASSERT_EQ(client.get("/api/me").status, 200);
+    c.change();
+    c.check();
+  }
+}
+
+// A session used within the last minute is answered from memory; past the
+// minute it is read again and refreshed, past sixteen hours it is gone.
+TEST_F(Sessions, ARememberedSessionStillRefreshesAndExpires) {
+  auto twice = [&] {
+    ASSERT_EQ(client.get("/api/me").status, 200);
+    ASSERT_EQ(client.get("/api/me").status, 200);  // from memory
+  };
+  twice();
+  std::string first = lastSeen();
+  shiftClock(61s);
+  twice();
+  EXPECT_GT(lastSeen(), first);
+  shiftClock(16h + 1s);
+  EXPECT_EQ(client.get("/api/me").status, 401);
+  EXPECT_EQ(lastSeen(), "(gone)");
 }
 
 TEST_F(Sessions, UnknownOrEmptyCookieIsNoUser) {

@@ -349,6 +349,18 @@ TEST_F(Restore, CachedLogoRastersOfTheOldDataAreForgotten) {
   EXPECT_NE(after, black);
 }
 
+TEST_F(Restore, SessionsRememberedBeforeARestoreAreForgotten) {
+  std::string name = makeBackup();
+  // Signed in after the backup was made: the restored data never knew it.
+  Client later = signedIn(server, "later", "sales");
+  ASSERT_EQ(later.get("/api/me").status, 200);
+  ASSERT_EQ(later.get("/api/me").status, 200);
+  ASSERT_EQ(cashier.get("/api/me").status, 200);
+  ASSERT_EQ(restore(admin, name).status, 200);
+  EXPECT_EQ(later.get("/api/me").status, 401);
+  EXPECT_EQ(cashier.get("/api/me").status, 200);  // in the backup too
+}
+
 TEST_F(Restore, MissingSettingsComeBackWithTheirDefaults) {
   std::string name = makeBackup();
   sql(pathOf(name), "DELETE FROM settings WHERE key = 'backup_keep';");

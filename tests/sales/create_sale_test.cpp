@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <functional>
 
 #include "sales_fixture.h"
 
@@ -397,6 +398,43 @@ TEST_F(CreateSale, ReceiptNumbers) {
   EXPECT_EQ(sell(), 1501);
   setSetting(db(), "receipt_start_no", "lots");
   EXPECT_EQ(sell(), 1502);
+}
+
+// Every setting a sale or its receipt reads is read again by the next sale:
+// saved by an admin just before, or missing from the table (its default).
+TEST_F(CreateSale, EachSaleReadsTheSettingsAsTheyAreNow) {
+  int64_t p = addProduct(db(), "Bread", 1000, 700, 1);
+  auto save = [&](const std::string& key, const std::string& value) {
+    ASSERT_EQ(admin.put("/api/settings", {{key, value}}).status, 200) << key;
+  };
+  json bill = cashBill({line(p, 2)}, 2000);
+  struct Case {
+    const char* key;
+    const char* value;
+    std::function<void(const Resp&)> check;
+  } cases[] = {
+      {"allow_negative_stock", "0",
+       [](const Resp& r) { EXPECT_EQ(r.error(), "Not enough stock: Bread (1 left)."); }},
+      {"allow_negative_stock", "1", [](const Resp& r) { EXPECT_EQ(r.status, 200); }},
+      {"currency", "GHS", [](const Resp& r) { EXPECT_EQ(r.body["receipt"]["currency"], "GHS"); }},
+      {"shop_name", "Ama's Corner",
+       [](const Resp& r) { EXPECT_EQ(r.body["receipt"]["shop_name"], "Ama's Corner"); }},
+      {"receipt_footer", "See you soon",
+       [](const Resp& r) { EXPECT_EQ(r.body["receipt"]["footer"], "See you soon"); }},
+      {"receipt_width", "32", [](const Resp& r) { EXPECT_EQ(r.body["receipt"]["width"], 32); }},
+      {"receipt_start_no", "5000",
+       [](const Resp& r) { EXPECT_EQ(r.body["receipt"]["receipt_no"], 5000); }},
+  };
+  for (const auto& c : cases) {
+    save(c.key, c.value);
+    c.check(cashier.post("/api/sales", bill));
+  }
+  // A lost row reads as its default.
+  db().exec("DELETE FROM settings WHERE key IN ('currency', 'receipt_width')");
+  Resp r = cashier.post("/api/sales", bill);
+  ASSERT_EQ(r.status, 200) << r.text;
+  EXPECT_EQ(r.body["receipt"]["currency"], kCedi);
+  EXPECT_EQ(r.body["receipt"]["width"], 48);
 }
 
 TEST_F(CreateSale, RepeatedClientRefAnswersTheFirstSale) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "store/clock.h"
@@ -309,6 +310,70 @@ TEST(Transactions, CommitOrRollBackAsAWhole) {
       withTx(*db, [&](Tx& tx) { return tx.insert("INSERT INTO categories(name) VALUES('b')"); });
   EXPECT_GT(id, 0);
   EXPECT_EQ(db->queryInt("SELECT count(*) FROM categories"), 1);
+}
+
+// The count a cache of a table's rows is keyed on: it moves once per commit
+// that changed the table, when that commit returns, and never for what a
+// rollback undid.
+TEST(Pool, CountsCommittedChangesPerTable) {
+  TempDir dir;
+  auto db = openDB(dir / "zemora.db");
+  int64_t user = db->insert(
+      "INSERT INTO users(username, full_name, role, pass_hash, created_at) "
+      "VALUES('ama', 'Ama', 'sales', 'x', '2026-01-01 00:00:00')");
+  auto addSession = [&](Querier& q, const std::string& hash) {
+    q.exec("INSERT INTO sessions(token_hash, user_id, created_at, last_seen_at) VALUES(?,?,?,?)",
+           {hash, user, "2026-01-01 00:00:00", "2026-01-01 00:00:00"});
+  };
+  uint64_t users = db->changeCount("users"), sessions = db->changeCount("sessions");
+  EXPECT_GE(users, 1u);
+  EXPECT_EQ(sessions, 0u);
+
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+    int counted;  // commits of the sessions table that the change adds
+  } cases[] = {
+      {"a write outside a transaction", [&] { addSession(*db, "a"); }, 1},
+      {"a transaction of several writes",
+       [&] {
+         withTx(*db, [&](Tx& tx) {
+           addSession(tx, "b");
+           tx.exec("UPDATE sessions SET last_seen_at = ? WHERE token_hash = 'a'", {"2026-01-02"});
+           tx.exec("DELETE FROM sessions WHERE token_hash = 'b'");
+         });
+       },
+       1},
+      {"a nested transaction, counted with the outer one",
+       [&] {
+         withTx(*db, [&](Tx&) {
+           withTx(*db, [&](Tx& inner) { addSession(inner, "c"); });
+           EXPECT_EQ(db->changeCount("sessions"), sessions) << "not before the outer commit";
+         });
+       },
+       1},
+      {"a rolled-back transaction",
+       [&] {
+         try {
+           withTx(*db, [&](Tx& tx) {
+             addSession(tx, "d");
+             throw std::runtime_error("changed my mind");
+           });
+         } catch (const std::runtime_error&) {
+         }
+       },
+       0},
+      {"a statement that changes no row", [&] { db->exec("DELETE FROM sessions WHERE 0"); }, 0},
+      {"every row at once", [&] { db->exec("DELETE FROM sessions"); }, 1},
+  };
+  for (const auto& c : cases) {
+    c.change();
+    EXPECT_EQ(db->changeCount("sessions"), sessions + c.counted) << c.name;
+    EXPECT_EQ(db->changeCount("users"), users) << c.name;
+    sessions = db->changeCount("sessions");
+  }
+  EXPECT_EQ(db->queryInt("SELECT count(*) FROM sessions"), 0);
+  EXPECT_EQ(db->changeCount("no_such_table"), 0u);
 }
 
 TEST(Pool, StaysWithinItsLimits) {
