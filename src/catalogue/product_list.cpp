@@ -2,7 +2,6 @@
 // straight from the rows (one query for the products, one for all their packs) instead of building
 // json values first.
 #include <algorithm>
-#include <unordered_map>
 
 #include "api/helpers.h"
 #include "api/json_text.h"
@@ -45,14 +44,8 @@ void writePackObject(std::string& s, const Row& r) {
 
 }  // namespace
 
-std::unordered_map<int64_t, std::string> activePackTexts(Querier& q) {
-  std::unordered_map<int64_t, std::string> out;
-  q.each(kPackQuery, {}, [&](const Row& r) {
-    std::string& s = out[r.integer(0)];
-    if (!s.empty()) s += ',';
-    writePackObject(s, r);
-  });
-  return out;
+PackTexts activePackTexts(Querier& q) {
+  return PackTexts(q, kPackQuery, writePackObject);
 }
 
 Reply listProducts(Context& ctx, Request& req, const User* user) {
@@ -82,16 +75,19 @@ Reply listProducts(Context& ctx, Request& req, const User* user) {
   // at once, for a screen to show while the whole list is on its way. The
   // whole list is read in id order and put in name order below (see
   // name_order.h).
-  if (int64_t limit = qInt(req, "limit", 0); limit > 0) {
+  int64_t firstRows = std::min<int64_t>(qInt(req, "limit", 0), kMostFirstRows);
+  if (firstRows > 0) {
     sql += " ORDER BY p.name COLLATE NOCASE, p.id LIMIT ?";
-    args.push_back(std::min<int64_t>(limit, kMostFirstRows));
+    args.push_back(firstRows);
   } else {
     sql += " ORDER BY p.id";
   }
 
   Pool& db = *ctx.db;
-  PackTexts packs(db, kPackQuery, writePackObject);
-  RowsByName rows(static_cast<size_t>(db.queryInt("SELECT count(*) FROM products")), 400);
+  PackTexts packs = activePackTexts(db);
+  // Room for the rows asked for: the whole table, or the first few.
+  int64_t expected = firstRows > 0 ? firstRows : db.queryInt("SELECT count(*) FROM products");
+  RowsByName rows(static_cast<size_t>(expected), 400);
   std::vector<std::string> keys;  // `"name":` for each column
   int packsBefore = 0;            // the column that "packs" is written before
   int idCol = 0;

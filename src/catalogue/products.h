@@ -3,9 +3,9 @@
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 
 #include "api/request.h"
+#include "catalogue/name_order.h"
 #include "store/db.h"
 
 namespace zemora {
@@ -13,8 +13,8 @@ namespace zemora {
 Reply listProducts(Context& ctx, Request& req, const User* user);
 
 // Every active pack as the JSON text inside its product's "packs" list,
-// largest first, keyed by product id.
-std::unordered_map<int64_t, std::string> activePackTexts(Querier& q);
+// largest first, by product id.
+PackTexts activePackTexts(Querier& q);
 Reply getProduct(Context& ctx, Request& req, const User* user);
 Reply createProduct(Context& ctx, Request& req, const User* user);
 Reply updateProduct(Context& ctx, Request& req, const User* user);

@@ -34,7 +34,6 @@ Reply stockReport(Context& ctx, Request& req, const User* user) {
       "WHERE p.active = 1 ORDER BY p.name COLLATE NOCASE, p.id",
       {}, [&](const Row& r) {
         int64_t id = r.integer(0), stock = r.integer(4), cost = r.integer(6), price = r.integer(7);
-        auto p = packs.find(id);
         auto s = sold.find(id);
         if (!first) out += ',';
         first = false;
@@ -46,7 +45,7 @@ Reply stockReport(Context& ctx, Request& req, const User* user) {
         o.num("cost_price", cost)
             .num("id", id)
             .text("name", r.textView(1))
-            .list("packs", p == packs.end() ? std::string_view() : std::string_view(p->second))
+            .list("packs", packs.of(id))
             .num("reorder_level", r.integer(5))
             .num("sell_price", price)
             .num("sold_30d", s == sold.end() ? 0 : s->second)
