@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <charconv>
 
 namespace zemora {
@@ -128,6 +129,19 @@ void writeJSONText(httplib::Response& res, std::string&& text) {
   res.body = std::move(text);
   res.headers.erase("Content-Type");
   res.set_header("Content-Type", "application/json; charset=utf-8");
+}
+
+void writeKeptJSONText(httplib::Response& res, std::shared_ptr<const std::string> text) {
+  res.status = 200;
+  res.set_header("Cache-Control", "no-store");
+  res.headers.erase("Content-Type");
+  size_t size = text->size();
+  res.set_content_provider(size, "application/json; charset=utf-8",
+                           [text](size_t offset, size_t length, httplib::DataSink& sink) {
+                             if (offset >= text->size()) return false;
+                             length = std::min(length, text->size() - offset);
+                             return sink.write(text->data() + offset, length);
+                           });
 }
 
 }  // namespace zemora

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,10 @@ void appendJSONColumn(std::string& out, const Row& r, int i);
 
 // Writes a finished JSON text as a 200 answer, the way writeJSON does.
 void writeJSONText(httplib::Response& res, std::string&& text);
+
+// Writes a finished JSON text that its owner keeps for other answers too,
+// ending with the newline writeJSONText adds, as a 200 answer. It is sent
+// from where it is kept, piece by piece, never copied whole.
+void writeKeptJSONText(httplib::Response& res, std::shared_ptr<const std::string> text);
 
 }  // namespace zemora

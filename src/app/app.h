@@ -11,6 +11,7 @@
 #include "api/web_files.h"
 #include "backup/backups.h"
 #include "backup/folders.h"
+#include "catalogue/till_feed.h"
 #include "online/service.h"
 #include "printing/logo_cache.h"
 #include "store/context.h"
@@ -23,6 +24,7 @@ struct App {
   std::shared_ptr<const WebFiles> webFS;
   LoginLimiter limiter;
   SessionCache sessions;
+  TillFeedCache tillFeed;
   LogoCache logos;
   Backups backups;
   Folders folders;

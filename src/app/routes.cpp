@@ -56,7 +56,7 @@ std::vector<Route> apiRoutes(App& app) {
       {"POST", "/api/print/day", kSignedIn, with(printDay, app.logos)},
       {"GET", "/api/products", kSignedIn, listProducts},
       {"GET", "/api/products/{id}", kSignedIn, getProduct},
-      {"GET", "/api/till/products", kSignedIn, tillProducts},
+      {"GET", "/api/till/products", kSignedIn, with(tillProducts, app.tillFeed)},
       {"POST", "/api/products", kAdmin, createProduct},
       {"PUT", "/api/products/{id}", kAdmin, updateProduct},
       {"POST", "/api/products/{id}/price", kAdmin, changePrice},

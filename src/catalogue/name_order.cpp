@@ -48,7 +48,9 @@ void RowsByName::writeTo(std::string& out) {
     int c = compareNoCase(names.substr(x.name, x.nameLen), names.substr(y.name, y.nameLen));
     return c != 0 ? c < 0 : x.id < y.id;
   });
-  out.reserve(out.size() + texts_.size() + rows_.size());
+  // With room for what the caller closes the list with, so that its last
+  // few bytes do not move the whole text to a buffer twice the size.
+  out.reserve(out.size() + texts_.size() + rows_.size() + 16);
   std::string_view texts = texts_;
   for (size_t k = 0; k < order.size(); ++k) {
     size_t i = order[k];

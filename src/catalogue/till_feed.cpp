@@ -10,9 +10,9 @@
 #include "store/context.h"
 
 namespace zemora {
+namespace {
 
-Reply tillProducts(Context& ctx, Request& req, const User*) {
-  Pool& db = *ctx.db;
+std::string writeTillList(Pool& db) {
   // Each active pack as the JSON array inside its product's packs array,
   // largest first.
   PackTexts packs(db,
@@ -49,8 +49,39 @@ Reply tillProducts(Context& ctx, Request& req, const User*) {
       "\"reorder_level\",\"packs\"],"
       "\"pack_fields\":[\"id\",\"name\",\"qty\",\"sell_price\",\"barcode\"],\"rows\":[";
   rows.writeTo(out);
-  out += "]}";
-  writeJSONText(req.res, std::move(out));
+  out += "]}\n";
+  return out;
+}
+
+}  // namespace
+
+TillFeedCache::Stamp TillFeedCache::stampOf(Pool& db) {
+  return {db.serial(), db.changeCount("products"), db.changeCount("product_packs"),
+          db.changeCount("categories")};
+}
+
+std::shared_ptr<const std::string> TillFeedCache::find(const Stamp& stamp) {
+  std::lock_guard lock(mu_);
+  return stamp_ == stamp ? text_ : nullptr;
+}
+
+void TillFeedCache::keep(const Stamp& stamp, std::shared_ptr<const std::string> text) {
+  std::lock_guard lock(mu_);
+  stamp_ = stamp;
+  text_ = std::move(text);
+}
+
+Reply tillProducts(Context& ctx, TillFeedCache& cache, Request& req, const User*) {
+  Pool& db = *ctx.db;
+  // Taken before the reads: a change committed during them moves the stamp,
+  // and what they found is then not kept.
+  auto before = TillFeedCache::stampOf(db);
+  auto text = cache.find(before);
+  if (!text) {
+    text = std::make_shared<const std::string>(writeTillList(db));
+    if (TillFeedCache::stampOf(db) == before) cache.keep(before, text);
+  }
+  writeKeptJSONText(req.res, std::move(text));
   return Reply::written();
 }
 

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "catalogue/fixture.h"
 
 namespace zemora::test {
@@ -230,6 +232,76 @@ TEST_F(ProductList, TheTillListHoldsWhatTheFullListSaysForSale) {
   EXPECT_EQ(tillList(staff), want);
   EXPECT_EQ(tillList(admin), want);
   EXPECT_EQ(want.size(), 3u);
+}
+
+// The till's list is kept between requests: every change to what it shows
+// is in the very next answer.
+TEST_F(ProductList, TheTillListFollowsEveryChangeAtOnce) {
+  int64_t drinks = admin.post("/api/categories", {{"name", "Drinks"}}).body["id"];
+  int64_t milo = create({{"name", "Milo"}, {"category_id", drinks}, {"stock", 5}});
+  int64_t bread = create({{"name", "Bread"}, {"packs", {{{"name", "Crate"}, {"qty", 12}}}}});
+  std::string m = "/api/products/" + std::to_string(milo);
+  std::string b = "/api/products/" + std::to_string(bread);
+  auto projected = [&] {
+    json want = json::array();
+    for (const json& p : admin.get("/api/products").body) {
+      json w;
+      for (const char* k : {"id", "name", "barcode", "category", "unit", "sell_price", "stock",
+                            "reorder_level", "packs"})
+        w[k] = p[k];
+      want.push_back(w);
+    }
+    return want;
+  };
+  std::string cat = "/api/categories/" + std::to_string(drinks);
+  struct Step {
+    const char* what;
+    std::function<Resp()> change;
+  } steps[] = {
+      {"price",
+       [&] {
+         return admin.put(m, {{"name", "Milo"}, {"sell_price", 990}});
+       }},
+      {"renamed",
+       [&] {
+         return admin.put(m, {{"name", "Milo tin"}, {"category_id", drinks}});
+       }},
+      {"stock",
+       [&] {
+         return admin.post("/api/stock/adjust",
+                           {{"product_id", milo}, {"qty", 3}, {"reason", "found"}});
+       }},
+      {"pack added",
+       [&] {
+         return admin.put(b, {{"name", "Bread"},
+                              {"packs",
+                               {{{"name", "Crate"}, {"qty", 12}},
+                                {{"name", "Pair"}, {"qty", 2}, {"barcode", "77"}}}}});
+       }},
+      {"category renamed",
+       [&] {
+         return admin.put(cat, {{"name", "Cold drinks"}});
+       }},
+      {"category deleted", [&] { return admin.del(cat); }},
+      {"switched off",
+       [&] {
+         return admin.put(b, {{"name", "Bread"}, {"active", false}});
+       }},
+      {"added",
+       [&] {
+         return admin.post("/api/products", {{"name", "Ale"}});
+       }},
+  };
+  json before = tillList(staff);
+  EXPECT_EQ(tillList(staff), before);  // the kept answer
+  for (auto& s : steps) {
+    Resp r = s.change();
+    ASSERT_EQ(r.status, 200) << s.what << ": " << r.text;
+    json now = tillList(staff);
+    EXPECT_NE(now, before) << s.what;
+    EXPECT_EQ(now, projected()) << s.what;
+    before = now;
+  }
 }
 
 }  // namespace
