@@ -93,6 +93,16 @@ describe('apiRequest', () => {
     expect(NO_ANSWER).toBe('Cannot reach the shop program. Make sure Zemora POS is still open.');
   });
 
+  it('passes its signal on, and a request cancelled while its answer is read fails', async () => {
+    const load = new AbortController();
+    next = async () => {
+      load.abort();
+      return answer(200, '{"ok":true}');
+    };
+    await expect(get('/products', load.signal)).rejects.toMatchObject({ status: 0 });
+    expect(calls[0].init.signal).toBe(load.signal);
+  });
+
   it('calls the auth-lost handler before failing, only for 401 with code auth', async () => {
     const lost = vi.fn();
     setAuthLostHandler(lost);

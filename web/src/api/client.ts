@@ -47,7 +47,14 @@ function errorCode(data: unknown): string | undefined {
   return undefined;
 }
 
-export async function apiRequest<T = unknown>(method: Method, path: string, body?: unknown): Promise<T> {
+// `signal` cancels the request: the program's answer is then neither read
+// nor parsed, and the promise rejects.
+export async function apiRequest<T = unknown>(
+  method: Method,
+  path: string,
+  body?: unknown,
+  signal?: AbortSignal,
+): Promise<T> {
   // The program refuses changes without this header; it keeps other sites'
   // pages from posting to the shop.
   const headers: Record<string, string> = { 'X-Zemora': '1' };
@@ -63,7 +70,7 @@ export async function apiRequest<T = unknown>(method: Method, path: string, body
   }
   let res: Response;
   try {
-    res = await fetch(`/api${path}`, { method, headers, body: payload, credentials: 'same-origin' });
+    res = await fetch(`/api${path}`, { method, headers, body: payload, credentials: 'same-origin', signal });
   } catch {
     throw new RequestError(NO_ANSWER, 0);
   }
@@ -74,6 +81,7 @@ export async function apiRequest<T = unknown>(method: Method, path: string, body
   } catch {
     data = null;
   }
+  if (signal?.aborted) throw new RequestError(NO_ANSWER, 0);
   if (res.status < 200 || res.status > 299) {
     const code = errorCode(data);
     if (res.status === 401 && code === 'auth' && authLost) authLost();
@@ -82,7 +90,7 @@ export async function apiRequest<T = unknown>(method: Method, path: string, body
   return data as T;
 }
 
-export const get = <T = unknown>(path: string) => apiRequest<T>('GET', path);
+export const get = <T = unknown>(path: string, signal?: AbortSignal) => apiRequest<T>('GET', path, undefined, signal);
 export const post = <T = unknown>(path: string, body?: unknown) => apiRequest<T>('POST', path, body ?? {});
 export const put = <T = unknown>(path: string, body?: unknown) => apiRequest<T>('PUT', path, body);
 export const del = <T = unknown>(path: string) => apiRequest<T>('DELETE', path);

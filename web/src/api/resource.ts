@@ -29,16 +29,24 @@ export function useResource<T>(path: string | null | undefined): Resource<T> {
   const [error, setError] = useState<Error | undefined>(undefined);
   const [loading, setLoading] = useState<boolean>(!!path);
   const seq = useRef(new LatestOnly());
+  // The load in flight, cancelled once its answer is no longer wanted: a big
+  // list left behind would still be sent, read and parsed, and hold up the
+  // screen the user went to.
+  const inFlight = useRef<AbortController | null>(null);
 
   const reload = useCallback(async () => {
     const ticket = seq.current.next();
+    inFlight.current?.abort();
+    inFlight.current = null;
     if (!path) {
       setLoading(false);
       return;
     }
     setLoading(true);
+    const load = new AbortController();
+    inFlight.current = load;
     try {
-      const answer = await get<T>(path);
+      const answer = await get<T>(path, load.signal);
       if (!seq.current.isCurrent(ticket)) return;
       setData(answer);
       setError(undefined);
@@ -46,6 +54,7 @@ export function useResource<T>(path: string | null | undefined): Resource<T> {
       if (!seq.current.isCurrent(ticket)) return;
       setError(e instanceof Error ? e : new Error(String(e)));
     } finally {
+      if (inFlight.current === load) inFlight.current = null;
       if (seq.current.isCurrent(ticket)) setLoading(false);
     }
   }, [path]);
@@ -53,8 +62,10 @@ export function useResource<T>(path: string | null | undefined): Resource<T> {
   useEffect(() => {
     void reload();
     return () => {
-      // An answer that lands after the screen has gone is dropped.
+      // The screen has gone, or asks for something else now.
       seq.current.next();
+      inFlight.current?.abort();
+      inFlight.current = null;
     };
   }, [reload]);
 
