@@ -11,7 +11,7 @@
 import { launchBrowser, startServer } from '../e2e/lib/harness.mjs';
 
 const PRODUCTS = Number(process.env.PRODUCTS || 20000);
-const OPEN_SAMPLES = 8;
+const OPEN_SAMPLES = 20;
 const KEY_SAMPLES = 120;
 // A keystroke within one frame; the list open within a blink.
 const KEY_GOAL_MS = 16;
@@ -121,7 +121,17 @@ async function main() {
         window.__keyTime = new Promise((resolve) => {
           let t0 = 0;
           window.addEventListener('keydown', () => (t0 = performance.now()), { once: true, capture: true });
-          window.addEventListener('input', () => requestAnimationFrame(() => setTimeout(() => resolve(performance.now() - t0), 0)), { once: true });
+          window.addEventListener(
+            'input',
+            () => {
+              // Drawn: the page's handler has put the filtered rows in place.
+              // Painted: the next frame is out, which at 60 frames a second
+              // adds a wait of up to 16.7 ms whatever the page does.
+              const drawn = performance.now() - t0;
+              requestAnimationFrame(() => setTimeout(() => resolve({ drawn, painted: performance.now() - t0 }), 0));
+            },
+            { once: true },
+          );
           // A key that changed nothing gives no time rather than a hang.
           setTimeout(() => resolve(null), 5000);
         });
@@ -134,6 +144,7 @@ async function main() {
 
     const queries = ['rice', 'milo tin', 'sugar 1kg', 'tomato', 'peak', 'gari 5kg', 'juice', '6001000', 'shelf'];
     const keyTimes = [];
+    const drawnTimes = [];
     // Most keystrokes change the list; a few rounds more than needed is the
     // most it may take.
     for (let round = 0; keyTimes.length < KEY_SAMPLES; round++) {
@@ -142,7 +153,10 @@ async function main() {
         await search.fill('');
         for (const ch of q) {
           const t = await timedKey(ch === ' ' ? 'Space' : ch);
-          if (t !== null) keyTimes.push(t);
+          if (t !== null) {
+            keyTimes.push(t.painted);
+            drawnTimes.push(t.drawn);
+          }
           if (keyTimes.length >= KEY_SAMPLES) break;
         }
         if (keyTimes.length >= KEY_SAMPLES) break;
@@ -152,6 +166,7 @@ async function main() {
     const fmt = (xs) => `median ${median(xs).toFixed(1)} ms, p90 ${pct(xs, 0.9).toFixed(1)} ms, max ${Math.max(...xs).toFixed(1)} ms (${xs.length} samples)`;
     console.log(`open the list -> first rows painted: ${fmt(openTimes)} (goal: p90 under ${OPEN_GOAL_MS} ms)`);
     console.log(`keystroke -> filtered list painted: ${fmt(keyTimes)} (goal: p90 under ${KEY_GOAL_MS} ms)`);
+    console.log(`keystroke -> filtered list drawn, before its frame: ${fmt(drawnTimes)} (no goal)`);
     const missed = [pct(openTimes, 0.9) >= OPEN_GOAL_MS && 'opening p90', pct(keyTimes, 0.9) >= KEY_GOAL_MS && 'keystroke p90'].filter(Boolean);
     console.log(missed.length ? `GOAL MISSED: ${missed.join(', ')}` : 'every goal met');
   } finally {

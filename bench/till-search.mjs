@@ -12,7 +12,7 @@ import { launchBrowser, startServer } from '../e2e/lib/harness.mjs';
 const PRODUCTS = Number(process.env.PRODUCTS || 20000);
 const KEY_SAMPLES = 240;
 const SCAN_SAMPLES = 120;
-const READY_SAMPLES = 5;
+const READY_SAMPLES = 15;
 // Sign-in to a till that finds any product; a keystroke to its suggestions;
 // a scan to its line on the bill.
 const READY_GOAL_MS = 250;
