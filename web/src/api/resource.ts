@@ -28,14 +28,12 @@ export function useResource<T>(path: string | null | undefined): Resource<T> {
   const [data, setData] = useState<T | undefined>(undefined);
   const [error, setError] = useState<Error | undefined>(undefined);
   const [loading, setLoading] = useState<boolean>(!!path);
-  const seq = useRef(new LatestOnly());
-  // The load in flight, cancelled once its answer is no longer wanted: a big
-  // list left behind would still be sent, read and parsed, and hold up the
-  // screen the user went to.
+  // The load in flight. Every newer load, and the screen going, cancels it:
+  // a cancelled load's answer is dropped, and a big list left behind is not
+  // read and parsed to hold up the screen the user went to.
   const inFlight = useRef<AbortController | null>(null);
 
   const reload = useCallback(async () => {
-    const ticket = seq.current.next();
     inFlight.current?.abort();
     inFlight.current = null;
     if (!path) {
@@ -47,26 +45,24 @@ export function useResource<T>(path: string | null | undefined): Resource<T> {
     inFlight.current = load;
     try {
       const answer = await get<T>(path, load.signal);
-      if (!seq.current.isCurrent(ticket)) return;
+      if (load.signal.aborted) return;
       setData(answer);
       setError(undefined);
     } catch (e) {
-      if (!seq.current.isCurrent(ticket)) return;
+      if (load.signal.aborted) return;
       setError(e instanceof Error ? e : new Error(String(e)));
     } finally {
-      if (inFlight.current === load) inFlight.current = null;
-      if (seq.current.isCurrent(ticket)) setLoading(false);
+      if (!load.signal.aborted) {
+        inFlight.current = null;
+        setLoading(false);
+      }
     }
   }, [path]);
 
+  // The screen has gone, or asks for something else now.
   useEffect(() => {
     void reload();
-    return () => {
-      // The screen has gone, or asks for something else now.
-      seq.current.next();
-      inFlight.current?.abort();
-      inFlight.current = null;
-    };
+    return () => inFlight.current?.abort();
   }, [reload]);
 
   return { data, error, loading, reload };
