@@ -175,7 +175,8 @@ TEST_F(ProductList, BothListsFollowSqlitesOrderByNameThenId) {
   };
   EXPECT_EQ(ids(admin.get("/api/products").body), want);
   EXPECT_EQ(ids(staff.get("/api/products?status=all").body), want);
-  EXPECT_EQ(ids(staff.get("/api/till/products").body["rows"]), want);
+  EXPECT_EQ(staff.get("/api/till/products").body["products"]["id"].get<std::vector<int64_t>>(),
+            want);
   // The first rows alone are the whole list's first rows, texts and all.
   json full = admin.get("/api/products").body;
   EXPECT_EQ(admin.get("/api/products?limit=7").body,
@@ -188,32 +189,50 @@ TEST_F(ProductList, BothListsFollowSqlitesOrderByNameThenId) {
 namespace zemora::test {
 namespace {
 
-// The till's lean list read back as objects, keyed as the full list is.
+// The till's lean list read back as objects, keyed as the full list is:
+// one array per field, each product's packs following one another, the
+// repeated texts named by their place in their own lists.
 json tillList(Client& c) {
   json feed = c.get("/api/till/products").body;
+  auto textAt = [&](const char* list, const json& place) {
+    return place.is_null() ? json() : feed[list].at(place.get<size_t>());
+  };
+  const json& products = feed["products"];
+  const json& packs = feed["packs"];
+  size_t count = feed["count"].get<size_t>();
   json out = json::array();
-  for (const json& row : feed["rows"]) {
+  size_t nextPack = 0;
+  for (size_t i = 0; i < count; ++i) {
     json p;
-    for (size_t i = 0; i < feed["fields"].size(); ++i)
-      p[feed["fields"][i].get<std::string>()] = row[i];
-    json packs = json::array();
-    for (const json& k : p["packs"]) {
-      json pack;
-      for (size_t i = 0; i < feed["pack_fields"].size(); ++i)
-        pack[feed["pack_fields"][i].get<std::string>()] = k[i];
-      packs.push_back(pack);
+    for (const auto& [field, column] : products.items()) {
+      EXPECT_EQ(column.size(), count) << field;
+      p[field] = column.at(i);
     }
-    p["packs"] = packs;
+    p["category"] = textAt("categories", p["category"]);
+    p["unit"] = textAt("units", p["unit"]);
+    json own = json::array();
+    for (int k = 0; k < products["packs"].at(i).get<int>(); ++k, ++nextPack) {
+      json pack;
+      for (const auto& [field, column] : packs.items()) pack[field] = column.at(nextPack);
+      pack["name"] = textAt("pack_names", pack["name"]);
+      own.push_back(pack);
+    }
+    p["packs"] = own;
     out.push_back(p);
   }
+  for (const auto& [field, column] : packs.items()) EXPECT_EQ(column.size(), nextPack) << field;
   return out;
 }
 
 TEST_F(ProductList, TheTillListHoldsWhatTheFullListSaysForSale) {
   int64_t drinks = admin.post("/api/categories", {{"name", "Drinks"}}).body["id"];
   create({{"name", "milo tin"}, {"category_id", drinks}, {"stock", 5}, {"reorder_level", 3}});
-  create({{"name", "Malta \"Guinness\""}, {"barcode", "600"}, {"sell_price", 1250}});
+  create({{"name", "Malta \"Guinness\""},
+          {"category_id", drinks},
+          {"barcode", "600"},
+          {"sell_price", 1250}});
   create({{"name", "Bread"},
+          {"unit", "loaf"},
           {"packs",
            {{{"name", "Loaf pack"}, {"qty", 4}, {"barcode", "900"}, {"sell_price", 520}},
             {{"name", "Crate"}, {"qty", 12}, {"sell_price", 1500}}}}});

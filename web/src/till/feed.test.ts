@@ -1,22 +1,42 @@
 import { describe, expect, it } from 'vitest';
 import { readTillFeed, type TillFeed } from './feed';
 
-const FIELDS = ['id', 'name', 'barcode', 'category', 'unit', 'sell_price', 'stock', 'reorder_level', 'packs'];
-const PACK_FIELDS = ['id', 'name', 'qty', 'sell_price', 'barcode'];
+function feedOf(
+  products: Record<string, unknown[]>,
+  packs: Record<string, unknown[]> = { id: [], name: [], qty: [], sell_price: [], barcode: [] },
+  categories: string[] = [],
+  units: string[] = [],
+  packNames: string[] = [],
+): TillFeed {
+  return { count: products.id.length, categories, units, pack_names: packNames, products, packs };
+}
+
+const EMPTY = { id: [], name: [], barcode: [], category: [], unit: [], sell_price: [], stock: [], reorder_level: [], packs: [] };
+
+const TWO = feedOf(
+  {
+    id: [1, 2, 3],
+    name: ['Bread', 'Milo', 'Rolls'],
+    barcode: ['600', null, '601'],
+    category: [0, null, 0],
+    unit: [0, 1, 1],
+    sell_price: [520, 350, 90],
+    stock: [7, 0, 30],
+    reorder_level: [2, 5, 0],
+    packs: [2, 0, 1],
+  },
+  { id: [4, 3, 8], name: [0, 1, 2], qty: [12, 4, 10], sell_price: [6000, 2000, 850], barcode: ['', '900', '902'] },
+  ['Bakery'],
+  ['loaf', 'pc'],
+  ['Crate', 'Pack', 'Bag'],
+);
 
 describe('readTillFeed', () => {
   it.each<[string, TillFeed, unknown]>([
-    ['an empty shop', { fields: FIELDS, pack_fields: PACK_FIELDS, rows: [] }, []],
+    ['an empty shop', feedOf(EMPTY), []],
     [
-      'a product with packs and one without a barcode or category',
-      {
-        fields: FIELDS,
-        pack_fields: PACK_FIELDS,
-        rows: [
-          [1, 'Bread', '600', 'Bakery', 'loaf', 520, 7, 2, [[4, 'Crate', 12, 6000, ''], [3, 'Pack', 4, 2000, '900']]],
-          [2, 'Milo', null, null, 'pc', 350, 0, 5, []],
-        ],
-      },
+      'packs in their products\' order, shared texts, a product without a barcode or category',
+      TWO,
       [
         {
           id: 1,
@@ -33,26 +53,16 @@ describe('readTillFeed', () => {
           ],
         },
         { id: 2, name: 'Milo', barcode: null, category: null, unit: 'pc', sell_price: 350, stock: 0, reorder_level: 5, packs: [] },
-      ],
-    ],
-    [
-      'fields in another order',
-      {
-        fields: [...FIELDS].reverse(),
-        pack_fields: [...PACK_FIELDS].reverse(),
-        rows: [[[['', 9000, 24, 'Carton', 8]], 3, 40, 150, 'pc', null, '61', 'Soap', 5]],
-      },
-      [
         {
-          id: 5,
-          name: 'Soap',
-          barcode: '61',
-          category: null,
+          id: 3,
+          name: 'Rolls',
+          barcode: '601',
+          category: 'Bakery',
           unit: 'pc',
-          sell_price: 150,
-          stock: 40,
-          reorder_level: 3,
-          packs: [{ id: 8, name: 'Carton', qty: 24, sell_price: 9000, barcode: '' }],
+          sell_price: 90,
+          stock: 30,
+          reorder_level: 0,
+          packs: [{ id: 8, name: 'Bag', qty: 10, sell_price: 850, barcode: '902' }],
         },
       ],
     ],
@@ -60,9 +70,17 @@ describe('readTillFeed', () => {
     expect(readTillFeed(feed)).toEqual(want);
   });
 
-  it('refuses an answer without a field the till needs', () => {
-    expect(() => readTillFeed({ fields: FIELDS.filter((f) => f !== 'sell_price'), pack_fields: PACK_FIELDS, rows: [] })).toThrow(
-      'The product list has no "sell_price".',
-    );
+  const { sell_price: _price, ...noPrice } = TWO.products;
+  it.each<[string, TillFeed, string]>([
+    ['a missing field', { ...TWO, products: noPrice }, 'The product list has no "sell_price".'],
+    ['a column shorter than the list', { ...TWO, count: 4 }, 'The product list\'s "id" does not match its count.'],
+    [
+      'packs fewer than the counts say',
+      { ...TWO, packs: { ...TWO.packs, barcode: ['', '900'] } },
+      'The product list\'s "barcode" does not match its count.',
+    ],
+    ['a pack count that is not a count', { ...TWO, products: { ...TWO.products, packs: [2, '0', 1] } }, 'The product list\'s "packs" are not counts.'],
+  ])('refuses an answer with %s', (_, feed, message) => {
+    expect(() => readTillFeed(feed)).toThrow(message);
   });
 });
