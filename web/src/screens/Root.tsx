@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { errorMessage, get, RequestError, setAuthLostHandler } from '../api/client';
 import type { Me, Status } from '../session';
+import { takeEarlyMe, takeEarlyStatus } from '../till/earlyList';
 import { ConfirmHost } from '../ui/ConfirmDialog';
 import { Toasts } from '../ui/Toasts';
 import { clearToasts } from '../ui/toast';
@@ -42,7 +43,7 @@ export function Root() {
     };
     let status: Status;
     try {
-      status = await get<Status>('/status');
+      status = (await takeEarlyStatus<Status>()) ?? (await get<Status>('/status'));
     } catch (e) {
       // While the program checks the shop's data (or waits for a copy that
       // is still closing) it says so; asked again until the data is open.
@@ -61,7 +62,7 @@ export function Root() {
       return;
     }
     try {
-      const me = await get<Me>('/me');
+      const me = (await takeEarlyMe<Me>()) ?? (await get<Me>('/me'));
       settle({ kind: 'signedin', status, me });
     } catch (e) {
       if (e instanceof RequestError && e.status === 401) settle({ kind: 'signin', status });

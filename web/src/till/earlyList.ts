@@ -1,26 +1,67 @@
-// When the page opens on the till, the product list is asked for at once,
-// beside the sign-in check, instead of after it and the first paint: the
-// list is the longest wait before the till can sell.
+// When the page opens on the till, the start-up check, the sign-in and the
+// product list are asked for at once as the script starts, instead of one
+// after the other and after the first paint: they are the longest waits
+// before the till can sell.
 import type { TillFeed } from './feed';
 
 // An answer older than this is asked for again: the till opened much later.
 const FRESH_MS = 10000;
 
-let early: { at: number; answer: Promise<TillFeed | null> } | null = null;
+// An answer's body is read only when it is taken: reading the list's
+// megabytes holds up the page's main thread, which first has the sign-in to
+// finish and the till to draw.
+interface Early {
+  at: number;
+  answer: Promise<Response | null>;
+  taken: boolean;
+}
+
+let earlyStatus: Early | null = null;
+let earlyMe: Early | null = null;
+let earlyList: Early | null = null;
+
+// Plain fetch: signed out, the answer is a refusal that the sign-in screen
+// handles on its own, so it must not count as a lost session here. An
+// answer nobody takes while it is fresh is let go, so that the program is
+// not left sending a list that is never read.
+function ask(path: string): Early {
+  const answer = fetch(`/api${path}`, { headers: { 'X-Zemora': '1' }, credentials: 'same-origin' }).catch(() => null);
+  const e: Early = { at: Date.now(), answer, taken: false };
+  setTimeout(() => {
+    if (!e.taken) void answer.then((res) => res?.body?.cancel()).catch(() => undefined);
+  }, FRESH_MS);
+  return e;
+}
+
+// Only a full answer is used; anything else is asked again the usual way.
+function take<T>(e: Early | null): Promise<T | null> | null {
+  if (!e || e.taken || Date.now() - e.at >= FRESH_MS) return null;
+  e.taken = true;
+  return e.answer.then((res) => (res?.ok ? (res.json() as Promise<T>) : null)).catch(() => null);
+}
 
 export function askEarly(hash: string): void {
   if (!/^#\/sell(?:[/?]|$)/.test(hash)) return;
-  // Plain fetch: signed out, the answer is a refusal that the sign-in screen
-  // handles on its own, so it must not count as a lost session here.
-  const answer = fetch('/api/till/products', { headers: { 'X-Zemora': '1' }, credentials: 'same-origin' })
-    .then((res) => (res.ok ? (res.json() as Promise<TillFeed>) : null))
-    .catch(() => null);
-  early = { at: Date.now(), answer };
+  earlyStatus = ask('/status');
+  earlyMe = ask('/me');
+  earlyList = ask('/till/products');
 }
 
-// The early answer, once, while fresh; null when there is none to use.
+// The early answers, once each, while fresh; null when there is none to use.
 export function takeEarly(): Promise<TillFeed | null> | null {
-  const e = early;
-  early = null;
-  return e && Date.now() - e.at < FRESH_MS ? e.answer : null;
+  const e = earlyList;
+  earlyList = null;
+  return take<TillFeed>(e);
+}
+
+export function takeEarlyStatus<T>(): Promise<T | null> | null {
+  const e = earlyStatus;
+  earlyStatus = null;
+  return take<T>(e);
+}
+
+export function takeEarlyMe<T>(): Promise<T | null> | null {
+  const e = earlyMe;
+  earlyMe = null;
+  return take<T>(e);
 }
