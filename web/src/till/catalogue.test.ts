@@ -4,7 +4,7 @@ import {
   alphabeticalOrder,
   findByBarcode,
   hitName,
-  indexBarcodes,
+  prepareCatalogue,
   makeCatalogue,
   normaliseName,
   overStockMessage,
@@ -76,11 +76,12 @@ describe('normaliseName', () => {
   });
 });
 
-// Barcodes are found by walking the list until their map is built: both
-// ways give the same answers.
+// Barcodes are found by walking the list until their map is built (with the
+// names, while the till is idle): both ways give the same answers.
 const indexed = (products: TillProduct[]) => {
   const c = makeCatalogue(products);
-  indexBarcodes(c);
+  prepareCatalogue(c);
+  expect(c.byCode).not.toBeNull();
   return c;
 };
 

@@ -70,14 +70,16 @@ export function hitBarcode(hit: Hit): string {
   return (hit.pack ? hit.pack.barcode : hit.product.barcode) ?? '';
 }
 
-// The list made ready for searching: names normalised once, an alphabetical
-// order worked out once. Barcodes are found by walking the list until
-// `indexBarcodes` has built their map, which the till does once it is idle:
-// a walk costs under a millisecond, the map some tens on a big list, which
-// would delay the till's first answer.
+// The list made ready for searching. The normalised names and the barcode
+// map are each worked out once, when first needed or when the till is idle
+// (`prepareCatalogue`): on a big list each costs some tens of milliseconds,
+// which would delay the till's first answer, and a catalogue made only to
+// price the bill again after a sale never needs them. Until the map is
+// built, barcodes are found by walking the list, which costs under a
+// millisecond.
 export interface Catalogue {
   products: TillProduct[];
-  names: string[];
+  readonly names: string[];
   order: number[];
   byCode: Map<string, Hit> | null;
   readonly byId: Map<number, TillProduct>;
@@ -99,16 +101,17 @@ export function alphabeticalOrder(products: readonly TillProduct[]): number[] {
 }
 
 export function makeCatalogue(products: TillProduct[]): Catalogue {
-  const names = products.map((p) => normaliseName(p.name));
-  const order = alphabeticalOrder(products);
+  let names: string[] | null = null;
   let byId: Map<number, TillProduct> | null = null;
   return {
     products,
-    names,
-    order,
+    get names() {
+      names ??= products.map((p) => normaliseName(p.name));
+      return names;
+    },
+    order: alphabeticalOrder(products),
     byCode: null,
-    // Made when first asked for: a till that opens on an empty bill needs it
-    // only once a line is added.
+    // A till that opens on an empty bill needs it only once a line is added.
     get byId() {
       if (!byId) {
         byId = new Map();
@@ -131,6 +134,12 @@ export function indexBarcodes(cat: Catalogue): void {
     }
   }
   cat.byCode = byCode;
+}
+
+// What the first search would otherwise work out, done while the till waits.
+export function prepareCatalogue(cat: Catalogue): void {
+  void cat.names;
+  indexBarcodes(cat);
 }
 
 export function findByBarcode(cat: Catalogue, code: string): Hit | null {
@@ -160,13 +169,14 @@ export function searchProducts(cat: Catalogue, query: string): Hit[] {
   if (q === '') return [];
   const barcodeHit = findByBarcode(cat, query.trim());
   const words = q.split(' ');
+  const names = cat.names;
 
   // Only the best few are wanted: keep them sorted as they are found. The
   // products are walked in alphabetical order, so equal scores stay in it.
   const best: Match[] = [];
   const skip = barcodeHit?.product.id;
   for (const i of cat.order) {
-    const name = cat.names[i];
+    const name = names[i];
     let score = 0;
     for (const w of words) {
       const s = wordScore(name, w);

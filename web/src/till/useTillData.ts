@@ -2,7 +2,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { get } from '../api/client';
 import { LatestOnly } from '../api/resource';
 import { toast } from '../ui/toast';
-import { indexBarcodes, makeCatalogue, type TillProduct } from './catalogue';
+import { makeCatalogue, prepareCatalogue, type TillProduct } from './catalogue';
 import { takeEarly } from './earlyList';
 import { readTillFeed, type TillFeed } from './feed';
 
@@ -68,9 +68,10 @@ export function useTillData() {
   }, [loadProducts, loadShift, loadHeldCount]);
 
   const catalogue = useMemo(() => makeCatalogue(products), [products]);
-  // The barcode map once the till has shown the list and waits for a key.
+  // The names and the barcode map once the till has shown the list and
+  // waits for a key.
   useEffect(() => {
-    const timer = setTimeout(() => indexBarcodes(catalogue), IDLE_MS);
+    const timer = setTimeout(() => prepareCatalogue(catalogue), IDLE_MS);
     return () => clearTimeout(timer);
   }, [catalogue]);
 
