@@ -61,8 +61,8 @@ void RowsByName::writeTo(std::string& out) {
 }
 
 PackTexts::PackTexts(Querier& q, std::string_view query,
-                     const std::function<void(std::string&, const Row&)>& write) {
-  q.each(query, {}, [&](const Row& r) {
+                     const std::function<void(std::string&, const Row&)>& write, const Args& args) {
+  q.each(query, args, [&](const Row& r) {
     int64_t product = r.integer(0);
     if (spans_.empty() || spans_.back().product != product) {
       spans_.push_back({product, text_.size(), text_.size()});

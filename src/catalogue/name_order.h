@@ -47,7 +47,7 @@ class PackTexts {
  public:
   // `write` appends one pack's text from its row.
   PackTexts(Querier& q, std::string_view query,
-            const std::function<void(std::string&, const Row&)>& write);
+            const std::function<void(std::string&, const Row&)>& write, const Args& args = {});
   // The product's packs joined with commas; empty when it has none.
   std::string_view of(int64_t productId) const;
 

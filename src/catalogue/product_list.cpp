@@ -2,6 +2,7 @@
 // straight from the rows (one query for the products, one for all their packs) instead of building
 // json values first.
 #include <algorithm>
+#include <optional>
 
 #include "api/helpers.h"
 #include "api/json_text.h"
@@ -21,10 +22,11 @@ const char* kListColumns =
 // The most rows "limit" gives.
 constexpr int64_t kMostFirstRows = 1000;
 
-// Every active pack, largest first, as writePackObject reads it.
+// Every active pack, largest first, as writePackObject reads it; %s narrows
+// it to some products.
 const char* kPackQuery =
     "SELECT product_id, barcode, id, name, qty, sell_price FROM product_packs "
-    "WHERE active = 1 ORDER BY product_id, qty DESC, id";
+    "WHERE active = 1%s ORDER BY product_id, qty DESC, id";
 
 // One pack as its JSON object, from a row of product_id, barcode, id, name,
 // qty, sell_price.
@@ -45,7 +47,7 @@ void writePackObject(std::string& s, const Row& r) {
 }  // namespace
 
 PackTexts activePackTexts(Querier& q) {
-  return PackTexts(q, kPackQuery, writePackObject);
+  return PackTexts(q, strf(kPackQuery, ""), writePackObject);
 }
 
 Reply listProducts(Context& ctx, Request& req, const User* user) {
@@ -69,22 +71,28 @@ Reply listProducts(Context& ctx, Request& req, const User* user) {
         "WHERE k.product_id = p.id AND k.active = 1 AND k.barcode = ?))");
     args.insert(args.end(), {q, q, q});
   }
-  std::string sql = "SELECT " + strf(kListColumns, IsAdmin(user) ? "p.cost_price, " : "") +
-                    " FROM products p LEFT JOIN categories c ON c.id = p.category_id" + where;
+  const std::string from =
+      " FROM products p LEFT JOIN categories c ON c.id = p.category_id" + where;
+  std::string sql = "SELECT " + strf(kListColumns, IsAdmin(user) ? "p.cost_price, " : "") + from;
   // "limit": only the first rows in name order, which the name index gives
   // at once, for a screen to show while the whole list is on its way. The
   // whole list is read in id order and put in name order below (see
   // name_order.h).
   int64_t firstRows = std::min<int64_t>(qInt(req, "limit", 0), kMostFirstRows);
+  Pool& db = *ctx.db;
+  std::optional<PackTexts> packs;
   if (firstRows > 0) {
-    sql += " ORDER BY p.name COLLATE NOCASE, p.id LIMIT ?";
+    // Only those rows' packs, rather than every pack in the shop.
+    const std::string order = " ORDER BY p.name COLLATE NOCASE, p.id LIMIT ?";
     args.push_back(firstRows);
+    sql += order;
+    packs.emplace(
+        db, strf(kPackQuery, (" AND product_id IN (SELECT p.id" + from + order + ")").c_str()),
+        writePackObject, args);
   } else {
     sql += " ORDER BY p.id";
+    packs.emplace(activePackTexts(db));
   }
-
-  Pool& db = *ctx.db;
-  PackTexts packs = activePackTexts(db);
   // Room for the rows asked for: the whole table, or the first few.
   int64_t expected = firstRows > 0 ? firstRows : db.queryInt("SELECT count(*) FROM products");
   RowsByName rows(static_cast<size_t>(expected), 400);
@@ -108,7 +116,7 @@ Reply listProducts(Context& ctx, Request& req, const User* user) {
     out += '{';
     auto writePacks = [&] {
       out += "\"packs\":[";
-      out += packs.of(id);
+      out += packs->of(id);
       out += ']';
     };
     for (int i = 0; i < r.columns(); ++i) {

@@ -183,6 +183,29 @@ TEST_F(ProductList, BothListsFollowSqlitesOrderByNameThenId) {
             json(std::vector<json>(full.begin(), full.begin() + 7)));
 }
 
+// The first rows carry their own packs, and only theirs, as the whole list
+// has them, with or without a category filter.
+TEST_F(ProductList, TheFirstRowsCarryTheirPacksAsTheWholeListDoes) {
+  int64_t drinks = admin.post("/api/categories", {{"name", "Drinks"}}).body["id"];
+  auto pack = [](const char* name, int qty) {
+    return json{{"name", name}, {"qty", qty}, {"sell_price", 100 * qty}};
+  };
+  create({{"name", "Ale"}, {"category_id", drinks}, {"packs", {pack("Crate", 24)}}});
+  int64_t bread = create({{"name", "Bread"}, {"packs", {pack("Loaf pack", 4), pack("Crate", 12)}}});
+  create({{"name", "Cola"}, {"category_id", drinks}});
+  create({{"name", "Dates"}, {"category_id", drinks}, {"packs", {pack("Box", 6)}}});
+  server.db().exec("UPDATE product_packs SET active = 0 WHERE product_id = ? AND name = 'Crate'",
+                   {bread});
+  for (const std::string& filter : {std::string(), "category_id=" + std::to_string(drinks)}) {
+    json full = admin.get("/api/products?" + filter).body;
+    for (size_t limit : {1u, 2u, 3u, 10u}) {
+      json want(std::vector<json>(full.begin(), full.begin() + std::min(limit, full.size())));
+      EXPECT_EQ(admin.get("/api/products?" + filter + "&limit=" + std::to_string(limit)).body, want)
+          << filter << " limit " << limit;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zemora::test
 

@@ -132,10 +132,16 @@ export function ProductsScreen({ arg }: { arg?: string }) {
 
   const params = { status: filter === 'hidden' ? 'inactive' : 'active', category_id: categoryId };
   const path = `/products${queryString(params)}`;
-  const list = useResource<Product[]>(path);
-  // The first rows in the same order, asked for beside the whole list and
-  // shown until it comes: on a big shop the whole list takes a while.
+  // The first rows in the same order are asked for first and shown until the
+  // whole list comes: on a big shop the whole list takes a while, and reading
+  // its megabytes beside them would hold up their drawing.
+  const [askWhole, setAskWhole] = useState(false);
+  const list = useResource<Product[]>(askWhole ? path : null);
   const firstRows = useResource<Product[]>(list.data ? null : `/products${queryString({ ...params, limit: ROW_STEP })}`);
+  const firstAnswered = firstRows.data !== undefined || firstRows.error !== undefined;
+  useEffect(() => {
+    if (firstAnswered) setAskWhole(true);
+  }, [firstAnswered]);
   const cats = useResource<Category[]>('/categories');
   const { reload } = list;
   useEffect(() => onChanged(() => void reload()), [reload]);
