@@ -143,8 +143,10 @@ describe('the Debian package', { timeout: 10 * WAIT }, () => {
 
   it('depends on a package for every shared library the program needs', () => {
     const exe = path.join(root, 'usr/lib/zemora-pos/zemora-pos');
-    const needed = [...run('objdump', ['-p', exe]).matchAll(/^\s*NEEDED\s+(\S+)$/gm)].map((m) => m[1]);
-    assert.ok(needed.length >= 10, `NEEDED: ${needed}`);
+    const linked = [...run('objdump', ['-p', exe]).matchAll(/^\s*NEEDED\s+(\S+)$/gm)].map((m) => m[1]);
+    assert.ok(linked.length >= 10, `NEEDED: ${linked}`);
+    // The desktop libraries are loaded when the window opens, not linked.
+    const needed = [...linked, 'libwebkit2gtk-4.1.so.0', 'libgtk-3.so.0', 'libcairo.so.2'];
     const depends = dependedOn(run('dpkg-deb', ['-f', deb, 'Depends']));
     const cache = run('ldconfig', ['-p']);
     const missing = needed.map((so) => [so, packageOfLibrary(so, cache)]).filter(([, pkg]) => !depends.has(pkg));

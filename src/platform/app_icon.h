@@ -9,9 +9,11 @@ typedef struct _GdkPixbuf GdkPixbuf;
 namespace zemora::platform {
 
 // A new reference to the icon at `size` pixels square; the caller unrefs it.
+// Null when the desktop libraries cannot be loaded.
 GdkPixbuf* appIconPixbuf(int size);
 
-// Writes the icon as a PNG file. False when the file cannot be written.
+// Writes the icon as a PNG file. False when the file cannot be written (or
+// cairo cannot be loaded).
 bool writeAppIconPng(const std::string& path, int size);
 
 }  // namespace zemora::platform

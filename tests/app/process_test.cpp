@@ -102,6 +102,21 @@ TEST(Process, ServesThenShutsDownOnInterrupt) {
   EXPECT_TRUE(std::filesystem::exists(dir / "ZemoraPOS-Running.lock"));
 }
 
+// Serving without a window never loads the desktop libraries: they and what
+// they bring cost tens of MiB and part of the start-up.
+TEST(Process, ServingWithoutAWindowLoadsNoDesktopLibrary) {
+  TempDir dir;
+  Program p;
+  start(p, dir, "main", serving(dir / "data"));
+  ASSERT_GT(test::listeningPort(p), 0) << readText(p.err);
+  std::string maps = readText("/proc/" + std::to_string(p.pid) + "/maps");
+  ASSERT_NE(maps.find("libsqlite3"), std::string::npos);
+  for (const char* lib : {"libgtk-3", "libgdk-3", "libwebkit2gtk", "libcairo.so"})
+    EXPECT_EQ(maps.find(lib), std::string::npos) << lib;
+  kill(p.pid, SIGINT);
+  EXPECT_EQ(p.wait(), 0);
+}
+
 TEST(Process, SecondCopyFindsTheFirstAndLeavesTheDatabaseAlone) {
   TempDir dir;
   Program first, second;
