@@ -184,7 +184,15 @@ async function main() {
       await page.waitForFunction(() => window.__bench.done !== null);
       await page.keyboard.press('Enter');
       const t = await wait;
-      if (t === null) throw new Error(`scanning ${code} added no line to the bill within 30 s`);
+      if (t === null) {
+        // What the screen showed, so that a miss explains itself.
+        const seen = await page.evaluate(() => ({
+          field: document.querySelector('input[aria-label="Find item"]')?.value,
+          focus: document.activeElement?.outerHTML.slice(0, 120),
+          notes: [...document.querySelectorAll('[role="status"], [role="alert"]')].map((n) => n.textContent).join(' | '),
+        }));
+        throw new Error(`scanning ${code} added no line to the bill within 30 s: ${JSON.stringify(seen)}`);
+      }
       return t;
     };
 
