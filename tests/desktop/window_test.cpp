@@ -130,21 +130,29 @@ struct Desk {
     ::chmod((dir / "run").c_str(), 0700);
     // In the sanitizer build, the leak check looks at the program's own
     // allocations, not at what the toolkit and the web engine keep to the end.
+    // The loader's and OpenSSL's entries serve a program with a window (below).
     std::ofstream(dir / "lsan.supp") << "leak:libgtk-3.so\nleak:libgdk-3.so\nleak:libwebkit2gtk\n"
                                         "leak:libjavascriptcoregtk\nleak:libglib-2.0.so\n"
                                         "leak:libgobject-2.0.so\nleak:libgio-2.0.so\n"
                                         "leak:libfontconfig.so\nleak:libX11.so\n"
                                         "leak:libpango\nleak:libcairo.so\nleak:libatk\n"
-                                        "leak:libdbus-1.so\n";
+                                        "leak:libdbus-1.so\nleak:add_to_global_resize\n"
+                                        "leak:_dl_resize_dtv\nleak:libcrypto.so\n";
   }
   std::vector<std::string> env(const std::string& display = "") const {
+    // The leak check cannot read the thread-local blocks of the web engine's
+    // libraries, opened while the program runs (its tracer crashes on them),
+    // so it leaves thread-local storage out where a window opens; what only
+    // that storage holds (the loader's tables, OpenSSL's per-thread state)
+    // would then show as leaked.
+    std::string lsan = display.empty() ? "" : "use_tls=0:";
     std::vector<std::string> e = {"HOME=" + dir.path(),
                                   "PATH=" + bin + ":/usr/bin:/bin",
                                   "XDG_RUNTIME_DIR=" + dir / "run",
                                   "XDG_DATA_HOME=" + dir / "share",
                                   "XDG_CONFIG_HOME=" + dir / "config",
                                   "XDG_CACHE_HOME=" + dir / "cache",
-                                  "LSAN_OPTIONS=suppressions=" + dir / "lsan.supp"};
+                                  "LSAN_OPTIONS=" + lsan + "suppressions=" + dir / "lsan.supp"};
     if (!display.empty()) e.push_back("DISPLAY=" + display);
     return e;
   }
