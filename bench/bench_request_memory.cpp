@@ -66,16 +66,26 @@ void chunkedBody(TestServer& server) {
               a.status);
 }
 
+// The clients send one request text made before the count starts, so that
+// the peak is the server's: an HTTP client of its own would copy each body
+// a few times on this side of the socket, in the same process.
 void anonymousSignIns(TestServer& server) {
   std::string body = "[";
   while (body.size() < (4u << 20)) body += "{},";
   body.back() = ']';
+  const std::string request =
+      "POST /api/login HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Zemora: 1\r\n"
+      "Content-Type: application/json\r\nContent-Length: " +
+      std::to_string(body.size()) + "\r\n\r\n" + body;
+  body = std::string();
   resetPeakResident();
   size_t before = residentNow();
   std::vector<std::future<int>> all;
   for (int i = 0; i < 8; ++i)
     all.push_back(std::async(std::launch::async, [&] {
-      return Client(server.port()).raw("POST", "/api/login", body, {{"X-Zemora", "1"}}).status;
+      RawSocket s(server.port());
+      s.send(request);  // the server may answer and close before the body's end
+      return s.read().status;
     }));
   int status = 0;
   for (auto& f : all) status = f.get();
