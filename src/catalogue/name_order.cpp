@@ -11,6 +11,11 @@ unsigned char foldAscii(char c) {
   return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + 32) : u;
 }
 
+// A guess from a count, so bounded: a bigger list grows as usual.
+size_t roomFor(size_t rows) {
+  return std::min<size_t>(rows, 100000);
+}
+
 }  // namespace
 
 int compareNoCase(std::string_view a, std::string_view b) {
@@ -24,39 +29,51 @@ int compareNoCase(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-RowsByName::RowsByName(size_t rows, size_t rowBytes) {
-  // A guess from a count, so bounded: a bigger list grows as usual.
-  rows = std::min<size_t>(rows, 100000);
-  rows_.reserve(rows);
-  names_.reserve(rows * 32);
-  texts_.reserve(rows * rowBytes);
+NameOrder::NameOrder(size_t rows) {
+  keys_.reserve(roomFor(rows));
+  names_.reserve(roomFor(rows) * 32);
+}
+
+void NameOrder::add(std::string_view name, int64_t id) {
+  keys_.push_back({names_.size(), name.size(), id});
+  names_ += name;
+}
+
+std::vector<size_t> NameOrder::sorted() const {
+  std::vector<size_t> order(keys_.size());
+  std::iota(order.begin(), order.end(), size_t{0});
+  std::string_view names = names_;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const Key& x = keys_[a];
+    const Key& y = keys_[b];
+    int c = compareNoCase(names.substr(x.name, x.nameLen), names.substr(y.name, y.nameLen));
+    return c != 0 ? c < 0 : x.id < y.id;
+  });
+  return order;
+}
+
+RowsByName::RowsByName(size_t rows, size_t rowBytes) : order_(rows) {
+  starts_.reserve(roomFor(rows));
+  texts_.reserve(roomFor(rows) * rowBytes);
 }
 
 std::string& RowsByName::begin(std::string_view name, int64_t id) {
-  rows_.push_back({names_.size(), name.size(), texts_.size(), id});
-  names_ += name;
+  order_.add(name, id);
+  starts_.push_back(texts_.size());
   return texts_;
 }
 
 void RowsByName::writeTo(std::string& out) {
-  std::vector<size_t> order(rows_.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::string_view names = names_;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    const Entry& x = rows_[a];
-    const Entry& y = rows_[b];
-    int c = compareNoCase(names.substr(x.name, x.nameLen), names.substr(y.name, y.nameLen));
-    return c != 0 ? c < 0 : x.id < y.id;
-  });
+  std::vector<size_t> order = order_.sorted();
   // With room for what the caller closes the list with, so that its last
   // few bytes do not move the whole text to a buffer twice the size.
-  out.reserve(out.size() + texts_.size() + rows_.size() + 16);
+  out.reserve(out.size() + texts_.size() + starts_.size() + 16);
   std::string_view texts = texts_;
   for (size_t k = 0; k < order.size(); ++k) {
     size_t i = order[k];
-    size_t end = i + 1 < rows_.size() ? rows_[i + 1].text : texts_.size();
+    size_t end = i + 1 < starts_.size() ? starts_[i + 1] : texts_.size();
     if (k > 0) out += ',';
-    out += texts.substr(rows_[i].text, end - rows_[i].text);
+    out += texts.substr(starts_[i], end - starts_[i]);
   }
 }
 

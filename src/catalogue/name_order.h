@@ -18,6 +18,26 @@ namespace zemora {
 // the other the shorter comes first.
 int compareNoCase(std::string_view a, std::string_view b);
 
+// The names and ids of rows as they are read, and the rows' places in name
+// order (then id).
+class NameOrder {
+ public:
+  // Room for about `rows` names.
+  explicit NameOrder(size_t rows);
+  void add(std::string_view name, int64_t id);
+  size_t size() const { return keys_.size(); }
+  // The places of the rows, in the order they were added, sorted.
+  std::vector<size_t> sorted() const;
+
+ private:
+  struct Key {
+    size_t name, nameLen;
+    int64_t id;
+  };
+  std::string names_;
+  std::vector<Key> keys_;
+};
+
 // JSON texts of rows, kept with their name and id and written out in name
 // order.
 class RowsByName {
@@ -32,13 +52,9 @@ class RowsByName {
   void writeTo(std::string& out);
 
  private:
-  struct Entry {
-    size_t name, nameLen, text;
-    int64_t id;
-  };
-  std::string names_;
+  NameOrder order_;
   std::string texts_;
-  std::vector<Entry> rows_;
+  std::vector<size_t> starts_;  // where each row's text begins
 };
 
 // The JSON texts of every product's packs, found by product id without a map

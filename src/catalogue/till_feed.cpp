@@ -19,7 +19,6 @@
 #include "catalogue/till_feed.h"
 
 #include <algorithm>
-#include <numeric>
 #include <unordered_map>
 #include <vector>
 
@@ -104,14 +103,12 @@ std::string writeTillList(Pool& db) {
 
   size_t expected = static_cast<size_t>(db.queryInt("SELECT count(*) FROM products"));
   CellTable products(kProductColumns, expected, 64);
-  struct Key {
-    size_t name, nameLen;
-    int64_t id;
-    size_t packsBegin, packsEnd;
+  NameOrder names(expected);
+  struct PackSpan {
+    size_t begin, end;  // the product's packs' rows
   };
-  std::vector<Key> keys;
-  keys.reserve(std::min<size_t>(expected, 100000));
-  std::string names;
+  std::vector<PackSpan> packSpans;
+  packSpans.reserve(std::min<size_t>(expected, 100000));
   Dictionary categories, units;
   db.each(
       "SELECT p.id, p.name, p.barcode, c.name, p.unit, p.sell_price, p.stock, p.reorder_level "
@@ -119,11 +116,9 @@ std::string writeTillList(Pool& db) {
       "WHERE p.active = 1 ORDER BY p.id",
       {}, [&](const Row& r) {
         int64_t id = r.integer(0);
-        std::string_view name = r.isNull(1) ? std::string_view() : r.textView(1);
         auto [lo, hi] = std::equal_range(packOwner.begin(), packOwner.end(), id);
-        keys.push_back({names.size(), name.size(), id, size_t(lo - packOwner.begin()),
-                        size_t(hi - packOwner.begin())});
-        names += name;
+        names.add(r.isNull(1) ? std::string_view() : r.textView(1), id);
+        packSpans.push_back({size_t(lo - packOwner.begin()), size_t(hi - packOwner.begin())});
 
         std::string& t = products.text();
         for (int i = 0; i < 3; ++i) {
@@ -142,19 +137,11 @@ std::string writeTillList(Pool& db) {
         products.endCell();
       });
 
-  std::vector<size_t> order(keys.size());
-  std::iota(order.begin(), order.end(), size_t{0});
-  std::string_view allNames = names;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    const Key& x = keys[a];
-    const Key& y = keys[b];
-    int c = compareNoCase(allNames.substr(x.name, x.nameLen), allNames.substr(y.name, y.nameLen));
-    return c != 0 ? c < 0 : x.id < y.id;
-  });
+  std::vector<size_t> order = names.sorted();
   std::vector<size_t> packOrder;
   packOrder.reserve(packOwner.size());
   for (size_t i : order) {
-    for (size_t k = keys[i].packsBegin; k < keys[i].packsEnd; ++k) packOrder.push_back(k);
+    for (size_t k = packSpans[i].begin; k < packSpans[i].end; ++k) packOrder.push_back(k);
   }
 
   std::string out;
