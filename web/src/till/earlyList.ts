@@ -16,9 +16,8 @@ interface Early {
   taken: boolean;
 }
 
-let earlyStatus: Early | null = null;
-let earlyMe: Early | null = null;
-let earlyList: Early | null = null;
+// By the path asked for.
+const early = new Map<string, Early>();
 
 // Plain fetch: signed out, the answer is a refusal that the sign-in screen
 // handles on its own, so it must not count as a lost session here. An
@@ -33,35 +32,22 @@ function ask(path: string): Early {
   return e;
 }
 
-// Only a full answer is used; anything else is asked again the usual way.
-function take<T>(e: Early | null): Promise<T | null> | null {
-  if (!e || e.taken || Date.now() - e.at >= FRESH_MS) return null;
+// Only a full answer is used, once, while fresh; anything else is asked
+// again the usual way.
+function take<T>(path: string): Promise<T | null> | null {
+  const e = early.get(path);
+  early.delete(path);
+  if (!e || Date.now() - e.at >= FRESH_MS) return null;
   e.taken = true;
   return e.answer.then((res) => (res?.ok ? (res.json() as Promise<T>) : null)).catch(() => null);
 }
 
 export function askEarly(hash: string): void {
   if (!/^#\/sell(?:[/?]|$)/.test(hash)) return;
-  earlyStatus = ask('/status');
-  earlyMe = ask('/me');
-  earlyList = ask('/till/products');
+  for (const path of ['/status', '/me', '/till/products']) early.set(path, ask(path));
 }
 
-// The early answers, once each, while fresh; null when there is none to use.
-export function takeEarly(): Promise<TillFeed | null> | null {
-  const e = earlyList;
-  earlyList = null;
-  return take<TillFeed>(e);
-}
-
-export function takeEarlyStatus<T>(): Promise<T | null> | null {
-  const e = earlyStatus;
-  earlyStatus = null;
-  return take<T>(e);
-}
-
-export function takeEarlyMe<T>(): Promise<T | null> | null {
-  const e = earlyMe;
-  earlyMe = null;
-  return take<T>(e);
-}
+// The early answers; null when there is none to use.
+export const takeEarly = (): Promise<TillFeed | null> | null => take<TillFeed>('/till/products');
+export const takeEarlyStatus = <T>(): Promise<T | null> | null => take<T>('/status');
+export const takeEarlyMe = <T>(): Promise<T | null> | null => take<T>('/me');
