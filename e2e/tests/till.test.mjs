@@ -257,13 +257,26 @@ describe('the till against the shop program', () => {
     assert.equal(await page.getByTestId('pay-total').innerText(), 'GH¢ 12.00');
 
     // The program stores the sale but its answer is lost on the way back.
-    await page.route('**/api/sales', async (route) => {
-      await route.fetch();
-      await route.abort('connectionreset');
+    // The loss is made inside the page, where the client meets the network,
+    // not by intercepting the request in the browser: with the request
+    // paused there and sent on by the test driver, the page now and then
+    // never learned of the failure and the step waited out its time.
+    await page.evaluate(() => {
+      const real = window.fetch;
+      window.fetch = async (input, init) => {
+        const url = new URL(typeof input === 'string' ? input : input.url, location.href);
+        if (url.pathname !== '/api/sales' || init?.method !== 'POST') return real(input, init);
+        window.fetch = real;
+        const res = await real(input, init);
+        await res.text();
+        window.lostAnswerStatus = res.status;
+        throw new TypeError('Failed to fetch');
+      };
     });
     await page.keyboard.press('Enter');
+    await page.waitForFunction(() => window.lostAnswerStatus !== undefined);
+    assert.equal(await page.evaluate(() => window.lostAnswerStatus), 200, 'the program stored the sale whose answer was lost');
     await dialog().getByRole('alert').getByText('Cannot reach the shop program. Make sure Zemora POS is still open.').waitFor();
-    await page.unroute('**/api/sales');
 
     await page.getByLabel('Cash given by customer (GH¢)').focus();
     await page.keyboard.press('Enter');
