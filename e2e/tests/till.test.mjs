@@ -434,4 +434,40 @@ describe('the till against the shop program', () => {
     await page.keyboard.press('Enter');
     await expectFocus(search());
   });
+
+  step('a scanner faster than the page draws loses no key and leaves no code behind', async () => {
+    // Products of their own, so that stock never runs short here.
+    for (const [name, barcode] of [['Kalypo juice', '6101'], ['Fanta can', '6102']]) {
+      await admin.post('/products', { name, barcode, cost_price: 300, sell_price: 400, stock: 1000 });
+    }
+    await page.reload();
+    await expectFocus(search());
+    const errors = [];
+    const onError = (e) => errors.push(e.message);
+    page.on('pageerror', onError);
+    try {
+      // A scanner's keys come in a burst: each is handled before the next, as
+      // the browser does, but the page gets no turn for its own deferred work
+      // in between. Sixteen codes are some eighty keys in a row.
+      await page.evaluate(async (codes) => {
+        const box = document.querySelector('input[aria-label="Find item"]');
+        const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, 'value').set;
+        for (const code of codes) {
+          for (const ch of code) {
+            setValue.call(box, box.value + ch);
+            box.dispatchEvent(new Event('input', { bubbles: true }));
+            await Promise.resolve();
+          }
+          box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', bubbles: true, cancelable: true }));
+          await Promise.resolve();
+        }
+      }, Array.from({ length: 16 }, (_, i) => (i % 2 ? '6102' : '6101')));
+      await page.getByText('2 lines, 16 items').waitFor();
+      assert.deepEqual(await billNames(), ['Kalypo juice', 'Fanta can']);
+      assert.equal(await search().inputValue(), '');
+      assert.deepEqual(errors, []);
+    } finally {
+      page.off('pageerror', onError);
+    }
+  });
 });

@@ -66,7 +66,13 @@ export function TillScreen() {
   const [flash, setFlash] = useState<{ index: number; n: number } | null>(null);
   const [search, setSearch] = useState('');
   const [qtyText, setQtyText] = useState('1');
-  const [hi, setHi] = useState(0);
+  // The highlighted suggestion belongs to the text it was chosen for; new
+  // text starts again at the first. Kept together rather than reset by an
+  // effect: that reset was a second render after every key, and a scanner's
+  // burst of keys, each adding one before the last was drawn, ran into the
+  // library's limit on updates in a row, which dropped a key or left the
+  // scanned code in the box.
+  const [pick, setPick] = useState({ query: '', index: 0 });
   const [dialog, setDialog] = useState<DialogName>('none');
   const otherDialog = useDialogOpen();
 
@@ -100,7 +106,8 @@ export function TillScreen() {
 
   const { qty: prefixQty, query } = readSearchText(search);
   const suggestions = useMemo(() => searchProducts(catalogue, query), [catalogue, query]);
-  useEffect(() => setHi(0), [query]);
+  const hi = pick.query === query ? pick.index : 0;
+  const setHi = (index: number) => setPick({ query, index });
 
   // ---- adding, changing and removing lines ----
 
@@ -388,7 +395,7 @@ export function TillScreen() {
         e.preventDefault();
         const step = e.key === 'ArrowDown' ? 1 : -1;
         if (!empty) {
-          if (suggestions.length) setHi((h) => (h + step + suggestions.length) % suggestions.length);
+          if (suggestions.length) setHi((hi + step + suggestions.length) % suggestions.length);
         } else if (lines.length) {
           setSelected((s) => (s === null ? (step > 0 ? 0 : lines.length - 1) : Math.max(0, Math.min(lines.length - 1, s + step))));
         }
