@@ -107,7 +107,7 @@ export function TillScreen() {
   const { qty: prefixQty, query } = readSearchText(search);
   const suggestions = useMemo(() => searchProducts(catalogue, query), [catalogue, query]);
   const hi = pick.query === query ? pick.index : 0;
-  const setHi = (index: number) => setPick({ query, index });
+  const setHi = useCallback((index: number) => setPick({ query, index }), [query]);
 
   // ---- adding, changing and removing lines ----
 
