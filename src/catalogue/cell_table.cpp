@@ -1,12 +1,11 @@
 #include "catalogue/cell_table.h"
 
-#include <algorithm>
+#include "catalogue/row_guess.h"
 
 namespace zemora {
 
 CellTable::CellTable(size_t columns, size_t rows, size_t rowBytes) : columns_(columns) {
-  // A guess from a count, so bounded.
-  rows = std::min<size_t>(rows, 100000);
+  rows = roomForRows(rows);
   text_.reserve(rows * rowBytes);
   ends_.reserve(rows * columns);
 }

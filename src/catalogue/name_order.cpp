@@ -3,17 +3,14 @@
 #include <algorithm>
 #include <numeric>
 
+#include "catalogue/row_guess.h"
+
 namespace zemora {
 namespace {
 
 unsigned char foldAscii(char c) {
   auto u = static_cast<unsigned char>(c);
   return u >= 'A' && u <= 'Z' ? static_cast<unsigned char>(u + 32) : u;
-}
-
-// A guess from a count, so bounded: a bigger list grows as usual.
-size_t roomFor(size_t rows) {
-  return std::min<size_t>(rows, 100000);
 }
 
 }  // namespace
@@ -30,8 +27,8 @@ int compareNoCase(std::string_view a, std::string_view b) {
 }
 
 NameOrder::NameOrder(size_t rows) {
-  keys_.reserve(roomFor(rows));
-  names_.reserve(roomFor(rows) * 32);
+  keys_.reserve(roomForRows(rows));
+  names_.reserve(roomForRows(rows) * 32);
 }
 
 void NameOrder::add(std::string_view name, int64_t id) {
@@ -53,8 +50,8 @@ std::vector<size_t> NameOrder::sorted() const {
 }
 
 RowsByName::RowsByName(size_t rows, size_t rowBytes) : order_(rows) {
-  starts_.reserve(roomFor(rows));
-  texts_.reserve(roomFor(rows) * rowBytes);
+  starts_.reserve(roomForRows(rows));
+  texts_.reserve(roomForRows(rows) * rowBytes);
 }
 
 std::string& RowsByName::begin(std::string_view name, int64_t id) {

@@ -25,6 +25,7 @@
 #include "api/json_text.h"
 #include "catalogue/cell_table.h"
 #include "catalogue/name_order.h"
+#include "catalogue/row_guess.h"
 #include "store/context.h"
 
 namespace zemora {
@@ -108,7 +109,7 @@ std::string writeTillList(Pool& db) {
     size_t begin, end;  // the product's packs' rows
   };
   std::vector<PackSpan> packSpans;
-  packSpans.reserve(std::min<size_t>(expected, 100000));
+  packSpans.reserve(roomForRows(expected));
   Dictionary categories, units;
   db.each(
       "SELECT p.id, p.name, p.barcode, c.name, p.unit, p.sell_price, p.stock, p.reorder_level "
