@@ -110,6 +110,22 @@ ByteRange askedRange(const httplib::Request& req, const WebFile& f) {
   return r;
 }
 
+// A file asked for under the build tag the current page names for it
+// ("/app.js?v=1.4.0-..."): a new build gets a new tag, so the answer under
+// this address never changes and the browser may keep it without asking
+// again. Asking again costs a round trip per opening and, because the
+// browser then takes the answer as new, the compiled script it kept.
+// A tag the current page does not name (a page from before an update) is
+// answered as before, so that a later build with that tag is never given
+// this one's file from the cache.
+bool taggedByPage(const WebFiles& files, const httplib::Request& req, const std::string& name) {
+  if (!req.has_param("v")) return false;
+  std::string tag = req.get_param_value("v");
+  if (tag.empty()) return false;
+  auto index = files.open("index.html");
+  return index && index->data.find("\"/" + name + "?v=" + tag + "\"") != std::string::npos;
+}
+
 }  // namespace
 
 std::string cleanWebPath(const std::string& path) {
@@ -154,7 +170,9 @@ void serveStatic(const WebFiles& files, const httplib::Request& req, httplib::Re
     name = "index.html";
     file = files.open(name);
   }
-  res.set_header("Cache-Control", "no-cache");
+  res.set_header("Cache-Control", file && name != "index.html" && taggedByPage(files, req, name)
+                                      ? "public, max-age=31536000, immutable"
+                                      : "no-cache");
   if (!file) {
     res.status = 404;
     res.set_content("404 page not found", "text/plain; charset=utf-8");

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "api/static_files.h"
 #include "api/web_files.h"
@@ -61,6 +62,56 @@ TEST_F(StaticFiles, ConditionalRequestsAndRanges) {
   EXPECT_EQ(part.status, 206);
   EXPECT_EQ(part.text, css.text.substr(0, 4));
   EXPECT_EQ(client.get("/styles.css", {{"Range", "bytes=999999-"}}).status, 416);
+}
+
+// A few files in memory, with a page that names its script and style sheet
+// under one build tag.
+struct PageFiles : WebFiles {
+  std::optional<WebFile> open(const std::string& name) const override {
+    static const std::map<std::string, std::string> files = {
+        {"index.html",
+         "<script src=\"/app.js?v=7-abc\"></script><link href=\"/styles.css?v=7-abc\">"},
+        {"app.js", "run()"},
+        {"styles.css", "p{}"},
+        {"fonts/a.ttf", "font"},
+    };
+    auto it = files.find(name);
+    if (it == files.end()) return std::nullopt;
+    return WebFile{it->second, 0, "\"" + name + "\""};
+  }
+};
+
+TEST(StaticCaching, OnlyTheFilesThePageNamesUnderItsTagAreKept) {
+  struct Case {
+    const char* path;
+    const char* tag;  // nullptr: no tag at all
+    bool kept;
+  } cases[] = {
+      {"/app.js", "7-abc", true},
+      {"/styles.css", "7-abc", true},
+      // A page from before an update, or a made-up tag: asked again each time,
+      // so the old tag is never tied to this build's file.
+      {"/app.js", "6-old", false},
+      {"/app.js", "7-ab", false},
+      {"/app.js", "", false},
+      {"/app.js", nullptr, false},
+      {"/fonts/a.ttf", "7-abc", false},
+      {"/", "7-abc", false},
+      {"/no/such.js", "7-abc", false},
+  };
+  PageFiles files;
+  for (const auto& c : cases) {
+    httplib::Request req;
+    req.path = c.path;
+    req.headers.emplace("Host", "127.0.0.1:8000");
+    if (c.tag) req.params.emplace("v", c.tag);
+    httplib::Response res;
+    serveStatic(files, req, res);
+    EXPECT_EQ(res.status, 200) << c.path;
+    EXPECT_EQ(res.get_header_value("Cache-Control"),
+              c.kept ? "public, max-age=31536000, immutable" : "no-cache")
+        << c.path << " v=" << (c.tag ? c.tag : "(none)");
+  }
 }
 
 TEST(CleanWebPath, ResolvesDotsAndSlashes) {
