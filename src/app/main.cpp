@@ -12,6 +12,7 @@
 #include "app/routes.h"
 #include "app/startup.h"
 #include "backup/backup_loop.h"
+#include "catalogue/till_feed.h"
 #include "desktop/data_folder.h"
 #include "desktop/install.h"
 #include "desktop/packaged.h"
@@ -118,6 +119,12 @@ int main(int argc, char** argv) {
           std::printf("%s is running at %s\nPress Ctrl+C to stop.\n", kDisplayName,
                       clientURL.c_str());
           std::fflush(stdout);
+        }
+        try {
+          prepareTillList(app->ctx, app->tillFeed);
+        } catch (const std::exception& e) {
+          // The first till to open writes it instead.
+          logLine(std::string("preparing the till's list: ") + e.what());
         }
       },
       [&](const std::string&) {

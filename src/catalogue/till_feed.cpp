@@ -185,8 +185,10 @@ void TillFeedCache::keep(const Stamp& stamp, std::shared_ptr<const std::string> 
   text_ = std::move(text);
 }
 
-Reply tillProducts(Context& ctx, TillFeedCache& cache, Request& req, const User*) {
-  Pool& db = *ctx.db;
+namespace {
+
+// The kept list when it is still current, else a fresh one, kept.
+std::shared_ptr<const std::string> currentTillList(Pool& db, TillFeedCache& cache) {
   // Taken before the reads: a change committed during them moves the stamp,
   // and what they found is then not kept.
   auto before = TillFeedCache::stampOf(db);
@@ -195,8 +197,20 @@ Reply tillProducts(Context& ctx, TillFeedCache& cache, Request& req, const User*
     text = std::make_shared<const std::string>(writeTillList(db));
     if (TillFeedCache::stampOf(db) == before) cache.keep(before, text);
   }
-  writeKeptJSONText(req.res, std::move(text));
+  return text;
+}
+
+}  // namespace
+
+Reply tillProducts(Context& ctx, TillFeedCache& cache, Request& req, const User*) {
+  writeKeptJSONText(req.res, currentTillList(*ctx.db, cache));
   return Reply::written();
+}
+
+void prepareTillList(Context& ctx, TillFeedCache& cache) {
+  std::shared_lock lock(ctx.mu);
+  if (!ctx.db) return;
+  currentTillList(*ctx.db, cache);
 }
 
 }  // namespace zemora

@@ -36,4 +36,9 @@ class TillFeedCache {
 
 Reply tillProducts(Context& ctx, TillFeedCache& cache, Request& req, const User* user);
 
+// Writes the list and keeps it, as the first till to open would: run once
+// the data is open, while the staff sign in, so that the first till of the
+// day finds it ready (and the products' pages already read from the disk).
+void prepareTillList(Context& ctx, TillFeedCache& cache);
+
 }  // namespace zemora

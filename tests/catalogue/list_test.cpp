@@ -1,6 +1,7 @@
 #include <functional>
 
 #include "catalogue/fixture.h"
+#include "catalogue/till_feed.h"
 
 namespace zemora::test {
 namespace {
@@ -274,6 +275,27 @@ TEST_F(ProductList, TheTillListHoldsWhatTheFullListSaysForSale) {
   EXPECT_EQ(tillList(staff), want);
   EXPECT_EQ(tillList(admin), want);
   EXPECT_EQ(want.size(), 3u);
+}
+
+// Made ready at start-up, the list is what the first till then gets, without
+// writing it again; before the data is open there is nothing to make.
+TEST_F(ProductList, TheTillListMadeReadyIsTheOneTheFirstTillGets) {
+  create({{"name", "Milo"}, {"barcode", "600100"}});
+  create({{"name", "Bread"}, {"packs", {{{"name", "Crate"}, {"qty", 12}}}}});
+  App& app = server.app();
+  auto stamp = [&] { return TillFeedCache::stampOf(*app.ctx.db); };
+  EXPECT_EQ(app.tillFeed.find(stamp()), nullptr);
+  prepareTillList(app.ctx, app.tillFeed);
+  auto kept = app.tillFeed.find(stamp());
+  ASSERT_NE(kept, nullptr);
+  Resp first = staff.get("/api/till/products");
+  EXPECT_EQ(first.text, *kept);
+  EXPECT_EQ(app.tillFeed.find(stamp()), kept);  // taken as it was, not written anew
+
+  Context closed;
+  TillFeedCache none;
+  prepareTillList(closed, none);
+  EXPECT_EQ(none.find({}), nullptr);
 }
 
 // The till's list is kept between requests: every change to what it shows
