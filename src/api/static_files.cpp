@@ -116,8 +116,8 @@ ByteRange askedRange(const httplib::Request& req, const WebFile& f) {
 // again. Asking again costs a round trip per opening and, because the
 // browser then takes the answer as new, the compiled script it kept.
 // A tag the current page does not name (a page from before an update) is
-// answered as before, so that a later build with that tag is never given
-// this one's file from the cache.
+// answered as before: the browser never keeps this build's file under
+// another build's tag, which going back to that build would use again.
 bool taggedByPage(const WebFiles& files, const httplib::Request& req, const std::string& name) {
   if (!req.has_param("v")) return false;
   std::string tag = req.get_param_value("v");

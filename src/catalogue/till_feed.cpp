@@ -19,6 +19,7 @@
 #include "catalogue/till_feed.h"
 
 #include <algorithm>
+#include <shared_mutex>
 #include <unordered_map>
 #include <vector>
 
