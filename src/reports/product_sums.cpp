@@ -40,7 +40,12 @@ std::vector<ProductSum> sumByProduct(Querier& q, LineSpan& span) {
       sparse[l.productId].add(l);
   });
 
+  // Room for them all at once: a list grown step by step is copied at each
+  // step, into memory the system has to hand over page by page each time.
+  size_t sold = sparse.size();
+  for (const Sum& d : dense) sold += d.s.receipts != 0;
   std::vector<ProductSum> out;
+  out.reserve(sold);
   for (size_t id = 0; id < dense.size(); ++id) {
     if (dense[id].s.receipts == 0) continue;
     out.push_back(dense[id].s);
