@@ -170,7 +170,8 @@ void serveStatic(const WebFiles& files, const httplib::Request& req, httplib::Re
     name = "index.html";
     file = files.open(name);
   }
-  res.set_header("Cache-Control", file && name != "index.html" && taggedByPage(files, req, name)
+  // The page never names itself, nor a file it lacks.
+  res.set_header("Cache-Control", taggedByPage(files, req, name)
                                       ? "public, max-age=31536000, immutable"
                                       : "no-cache");
   if (!file) {
